@@ -1,0 +1,21 @@
+# Sourced: `need_packages PKG...` installs the Debian packages that are missing,
+# through sudo when not root, and does nothing when all are there.
+need_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  echo "Installing: ${missing[*]}" >&2
+  "${sudo[@]}" apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+      "${missing[@]}" >/dev/null
+}
+
+# What building and testing the library takes.
+BUILD_PACKAGES=(cmake make g++ binutils libboost-date-time-dev libgtest-dev)
+# What the private server and the tests through SQL take.
+SERVER_PACKAGES=(mariadb-server mariadb-client libmariadb-dev libmariadbd-dev)

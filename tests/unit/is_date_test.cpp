@@ -1,0 +1,107 @@
+// IsDate: the accepted forms, the calendar, and every type code.
+#include <climits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/unit/call.h"
+
+namespace {
+
+using namespace loosetype::test;
+
+struct Case {
+  Arg arg;
+  long long answer;
+};
+
+void expectAnswers(const std::vector<Case> &cases) {
+  for (const Case &c : cases)
+    EXPECT_EQ(callIsDate(c.arg), c.answer)
+        << "type " << c.arg.type << ", bytes \"" << c.arg.bytes << '"';
+}
+
+TEST(IsDate, TextWithSeparatorsInEitherOrder) {
+  expectAnswers({
+      {Text("2023-12-25"), 1}, {Text("2023/12/25"), 1}, {Text("2023.12.25"), 1},
+      {Text("2023/12-25"), 1}, {Text("12/25/2023"), 1}, {Text("12/25/23"), 1},
+      {Text("1-2-3"), 1},       {Text("2023-012-0005"), 1},
+      {Text("25/12/2023"), 0},  // month 25
+      // The order follows the first field's value, not its width.
+      {Text("0999-01-01"), 0},  {Text("1/1/999"), 1},
+      // A missing, extra or lone separator.
+      {Text("2023-12"), 0},     {Text("2023-12-25-"), 0}, {Text("-12-25"), 0},
+      {Text("2023--25"), 0},    {Text("2023-12-"), 0},    {Text("1--"), 0},
+      {Text("-1-1"), 0},  // an empty first field is 0: month 0
+      // Anything but digits and separators.
+      {Text("2023-12-25x"), 0}, {Text("2023 12 25"), 0}, {Text("+2023-12-25"), 0},
+      {Text("2023-1e1-01"), 0},
+      // Fields too large saturate and fail the range tests.
+      {Text("99999999999-1-1"), 0}, {Text("1-1-99999999999"), 0},
+      {Text("1-1-99999999999999999999"), 0},
+  });
+}
+
+TEST(IsDate, TextOfSixOrEightDigits) {
+  expectAnswers({
+      {Text("20231225"), 1}, {Text("231225"), 1}, {Text("000101"), 1},
+      {Text("00000101"), 1}, {Text("081225"), 1}, {Text("2023122"), 0},
+      {Text("202312251"), 0}, {Text("1225"), 0},  {Text("20231325"), 0},
+      {Text(""), 0},
+  });
+}
+
+TEST(IsDate, TheCalendar) {
+  expectAnswers({
+      {Text("2024-02-29"), 1}, {Text("2000-02-29"), 1}, {Text("2/29/00"), 1},
+      {Text("2023-02-29"), 0}, {Text("1900-02-29"), 0}, {Text("2023-04-30"), 1},
+      {Text("2023-04-31"), 0}, {Text("2023-13-01"), 0}, {Text("2023-00-10"), 0},
+      {Text("2023-01-00"), 0}, {Text("2023-12-31"), 1}, {Text("2023-12-32"), 0},
+      {Text("1753-01-01"), 1}, {Text("9999-12-31"), 1}, {Text("1752-12-31"), 0},
+      {Text("10000-01-01"), 0},
+  });
+}
+
+TEST(IsDate, WhiteSpaceAndTheWindow) {
+  expectAnswers({
+      {Text(" 2023-12-25 "), 1},
+      {Text(" \t\n\v\f\r"), 0},
+      {Text("2023-12-25" + std::string(30, ' ')), 1},
+      // The 32nd byte is never seen.
+      {Text("2023-12-25" + std::string(21, ' ') + "x"), 1},
+      {Text("2023-12-25" + std::string(20, ' ') + "x"), 0},
+      // Leading white space does not push the date out of the window.
+      {Text(std::string(40, ' ') + "2023-12-25"), 1},
+      {Text(std::string(40, ' ') + "2023-12-25" + std::string(21, ' ') + "x"), 1},
+      // A zero byte ends the text.
+      {Text(std::string("2023-12-25\0x", 12)), 1},
+      {Text(std::string("2023\0-12-25", 11)), 0},
+      // Bytes from 0x80 up are not white space.
+      {Text("\xa0" "2023-12-25"), 0},
+  });
+}
+
+TEST(IsDate, Integers) {
+  expectAnswers({
+      {Int(20231225), 1}, {Int(231225), 1},   {Int(20000229), 1},
+      {Int(101), 0},      {Int(1231), 0},     {Int(81225), 0},
+      {Int(2023122), 0},  {Int(100000000), 0}, {Int(-20231225), 0},
+      {Int(19000229), 0}, {Int(100000), 0},   {Int(17530101), 1},
+      {Int(17521231), 0}, {Int(LLONG_MAX), 0}, {Int(LLONG_MIN), 0},
+  });
+}
+
+TEST(IsDate, OtherTypesAndNull) {
+  expectAnswers({
+      {Real(20231225.0), 0},
+      {Decimal("20231225"), 0},
+      {Typed(host::ROW_RESULT, "20231225"), 0},
+      {Typed(5, "20231225"), 0},
+      {Typed(-1, "20231225"), 0},
+      {Null(host::STRING_RESULT), 0},
+      {Null(host::INT_RESULT), 0},
+  });
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// IsNumeric: what strtod reads wholly, minus hexadecimal; every type code.
+#include <climits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/unit/call.h"
+
+namespace {
+
+using namespace loosetype::test;
+
+struct Case {
+  Arg arg;
+  long long answer;
+};
+
+void expectAnswers(const std::vector<Case> &cases) {
+  for (const Case &c : cases)
+    EXPECT_EQ(callIsNumeric(c.arg), c.answer)
+        << "type " << c.arg.type << ", bytes \"" << c.arg.bytes << '"';
+}
+
+TEST(IsNumeric, DecimalText) {
+  expectAnswers({
+      {Text("123"), 1},   {Text("-1.5e3"), 1}, {Text("+.5"), 1},  {Text("1e5"), 1},
+      {Text("1."), 1},    {Text("1E-5"), 1},   {Text("0"), 1},    {Text("1e999"), 1},
+      {Text("inf"), 1},   {Text("Infinity"), 1}, {Text("-INF"), 1}, {Text("nan"), 1},
+      {Text("NaN(123)"), 1},
+      {Text(""), 0},      {Text("."), 0},      {Text("-"), 0},    {Text("abc"), 0},
+      {Text("12abc"), 0}, {Text("1,5"), 0},    {Text("1e"), 0},   {Text("1 2"), 0},
+      {Text("0x1A"), 0},  {Text("0X1p3"), 0},  {Text("1e5x"), 0},
+  });
+}
+
+TEST(IsNumeric, WhiteSpaceAndTheWindow) {
+  expectAnswers({
+      {Text(" 12 "), 1},
+      {Text("12 "), 1},
+      {Text("  12"), 1},
+      {Text(" \t\n"), 0},
+      // Leading white space does not use up the window.
+      {Text(std::string(31, ' ') + "12"), 1},
+      {Text(std::string(100, ' ') + "12abc"), 0},
+      {Text(std::string(40, '1')), 1},
+      // The letters lie past the 31st byte and are never seen.
+      {Text(std::string(31, '1') + "abc"), 1},
+      {Text(std::string(30, '1') + "abc"), 0},
+      // A zero byte inside the text.
+      {Text(std::string("12\0" "34", 5)), 0},
+      {Text(std::string("12\0", 3)), 0},
+      // Bytes from 0x80 up are not white space.
+      {Text("12\xa0"), 0},
+  });
+}
+
+TEST(IsNumeric, NumbersOfEveryKind) {
+  expectAnswers({
+      {Int(0), 1},
+      {Int(LLONG_MIN), 1},
+      {Real(-0.5), 1},
+      // Exact numbers come as text under DECIMAL_RESULT, unlooked at.
+      {Decimal("12.5"), 1},
+      {Decimal("not looked at"), 1},
+  });
+}
+
+TEST(IsNumeric, OtherTypesAndNull) {
+  expectAnswers({
+      {Typed(host::ROW_RESULT, "1"), 0},
+      {Typed(5, "1"), 0},
+      {Typed(-1, "1"), 0},
+      {Null(host::STRING_RESULT), 0},
+      {Null(host::INT_RESULT), 0},
+      {Null(host::DECIMAL_RESULT), 0},
+  });
+}
+
+}  // namespace
