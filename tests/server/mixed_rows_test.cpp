@@ -1,0 +1,206 @@
+// A few thousand rows of every shape, answered through SQL, must equal the
+// library's answers called directly on the same values; and so must the
+// answers of many connections scanning at once.
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/server/client.h"
+#include "tests/unit/call.h"
+
+namespace {
+
+using namespace loosetype::test;
+
+constexpr int ROWS = 3000;
+
+// One row's values; nothing for NULL.
+struct Values {
+  std::optional<std::string> s, y, m, d;
+  std::optional<long long> n, yi, mi, di;
+};
+
+// Texts of every shape: dates in each form, numbers, garbage, padding.
+class Shapes {
+ public:
+  std::string text() {
+    std::string t;
+    switch (pick(8)) {
+      case 0: t = date(); break;
+      case 1: t = date() + " " + digits(2) + ":" + digits(2); break;
+      case 2: t = digits(pick(2) ? 8 : 6); break;
+      case 3: t = number(); break;
+      case 4: t = bytes(pick(40)); break;
+      case 5: t = std::string(pick(40), ' ') + date(); break;
+      case 6: t = digits(1 + pick(40)); break;
+      default: t = date() + std::string(pick(40), pick(2) ? ' ' : '\t') + "x"; break;
+    }
+    return pick(4) == 0 ? " " + t + " " : t;
+  }
+  std::string part() {
+    switch (pick(5)) {
+      case 0: return std::to_string(static_cast<int>(pick(3000)) - 500);
+      case 1: return std::string(pick(3), ' ') + digits(1 + pick(4)) + std::string(pick(2), ' ');
+      case 2: return bytes(pick(6));
+      case 3: return number();
+      default: return digits(1 + pick(2));
+    }
+  }
+  long long integer() {
+    switch (pick(6)) {
+      case 0: return 17000000 + static_cast<long long>(pick(83000000));
+      case 1: return static_cast<long long>(pick(1000000));
+      case 2: return static_cast<long long>(random_()) ;
+      case 3: return -static_cast<long long>(pick(100000000));
+      default: return static_cast<long long>(pick(40)) - 5;
+    }
+  }
+  bool null() { return pick(15) == 0; }
+
+ private:
+  unsigned pick(unsigned n) { return n == 0 ? 0 : static_cast<unsigned>(random_() % n); }
+  std::string digits(unsigned count) {
+    std::string t;
+    for (unsigned i = 0; i < count; ++i) t += static_cast<char>('0' + pick(10));
+    return t;
+  }
+  // Mostly near-valid dates in either order, with any separators.
+  std::string date() {
+    static const char separators[] = "-./-./x ";
+    const std::string year =
+        pick(3) ? std::to_string(1700 + pick(8400)) : digits(1 + pick(3));
+    const std::string month = pick(8) ? std::to_string(pick(14)) : digits(1 + pick(3));
+    const std::string day = pick(8) ? std::to_string(pick(33)) : digits(1 + pick(3));
+    const char first = separators[pick(8)], second = separators[pick(6)];
+    return pick(2) ? year + first + month + second + day : month + first + day + second + year;
+  }
+  std::string number() {
+    static const char *const forms[] = {"123", "-1.5e3", "+.5", "1.", "inf", "nan(abc)",
+                                        "0x1A", "1,5", "1e", ".", "-", "1e-400", "12abc"};
+    return forms[pick(13)];
+  }
+  std::string bytes(unsigned count) {
+    std::string t;
+    for (unsigned i = 0; i < count; ++i) t += static_cast<char>(pick(256));
+    return t;
+  }
+  std::mt19937_64 random_{20231225};
+};
+
+std::vector<Values> makeRows() {
+  Shapes shapes;
+  std::vector<Values> rows(ROWS);
+  for (Values &v : rows) {
+    if (!shapes.null()) v.s = shapes.text();
+    if (!shapes.null()) v.y = shapes.part();
+    if (!shapes.null()) v.m = shapes.part();
+    if (!shapes.null()) v.d = shapes.part();
+    if (!shapes.null()) v.n = shapes.integer();
+    if (!shapes.null()) v.yi = shapes.integer() % 3000;
+    if (!shapes.null()) v.mi = shapes.integer() % 20;
+    if (!shapes.null()) v.di = shapes.integer() % 40;
+  }
+  return rows;
+}
+
+std::string literal(const std::optional<std::string> &v) {
+  return v ? hexLiteral(*v) : "NULL";
+}
+std::string literal(const std::optional<long long> &v) {
+  return v ? std::to_string(*v) : "NULL";
+}
+Arg arg(const std::optional<std::string> &v) { return v ? Text(*v) : Null(); }
+Arg arg(const std::optional<long long> &v) { return v ? Int(*v) : Null(host::INT_RESULT); }
+
+const char *const SCAN =
+    "SELECT IsDate(s), IsNumeric(s), IsDate(n), IsNumeric(n), ymdToDate(y, m, d),"
+    " ymdToDate(yi, mi, di), ymdToDate(y, mi, d) FROM loosetype_test.mixed ORDER BY id";
+
+// What the scan must answer, from the library called directly.
+Row expectedRow(const Values &v) {
+  auto number = [](long long answer) { return std::optional<std::string>(std::to_string(answer)); };
+  return {number(callIsDate(arg(v.s))),  number(callIsNumeric(arg(v.s))),
+          number(callIsDate(arg(v.n))),  number(callIsNumeric(arg(v.n))),
+          callYmdToDate(arg(v.y), arg(v.m), arg(v.d)),
+          callYmdToDate(arg(v.yi), arg(v.mi), arg(v.di)),
+          callYmdToDate(arg(v.y), arg(v.mi), arg(v.d))};
+}
+
+class MixedRows : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Connection c;
+    c.query(sqlScript("install.sql"));
+    c.query(
+        "CREATE DATABASE IF NOT EXISTS loosetype_test;"
+        "CREATE OR REPLACE TABLE loosetype_test.mixed (id INT PRIMARY KEY,"
+        " s VARBINARY(100), n BIGINT, y VARBINARY(10), m VARBINARY(10), d VARBINARY(10),"
+        " yi BIGINT, mi BIGINT, di BIGINT)");
+    rows_ = new std::vector<Values>(makeRows());
+    std::string insert;
+    for (int id = 0; id < ROWS; ++id) {
+      const Values &v = (*rows_)[id];
+      insert += (insert.empty() ? "INSERT INTO loosetype_test.mixed VALUES " : ",");
+      insert += "(" + std::to_string(id) + "," + literal(v.s) + "," + literal(v.n) + "," +
+                literal(v.y) + "," + literal(v.m) + "," + literal(v.d) + "," + literal(v.yi) +
+                "," + literal(v.mi) + "," + literal(v.di) + ")";
+      if (id % 500 == 499) {
+        c.query(insert);
+        insert.clear();
+      }
+    }
+    if (!insert.empty()) c.query(insert);
+  }
+  static void TearDownTestSuite() { delete rows_; }
+  static std::vector<Values> *rows_;
+};
+std::vector<Values> *MixedRows::rows_ = nullptr;
+
+TEST_F(MixedRows, SqlAnswersEqualTheLibrarysRowByRow) {
+  Connection sql;
+  const std::vector<Row> answers = sql.query(SCAN);
+  ASSERT_EQ(answers.size(), static_cast<std::size_t>(ROWS));
+  int ones = 0;
+  for (int id = 0; id < ROWS; ++id) {
+    const Row expected = expectedRow((*rows_)[id]);
+    EXPECT_EQ(answers[id], expected) << "row " << id << ", s = " << literal((*rows_)[id].s);
+    ones += answers[id][0] == std::optional<std::string>("1");
+  }
+  // The rows are worth comparing only if some of them are dates.
+  EXPECT_GT(ones, ROWS / 10);
+}
+
+TEST_F(MixedRows, ManyConnectionsAtOnceGiveIdenticalAnswers) {
+  std::vector<Row> expected;
+  for (const Values &v : *rows_) expected.push_back(expectedRow(v));
+
+  constexpr int CONNECTIONS = 16, SCANS = 8;
+  std::vector<int> mismatches(CONNECTIONS, 0);
+  std::vector<std::string> failures(CONNECTIONS);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < CONNECTIONS; ++t) {
+    threads.emplace_back([&, t] {
+      try {
+        Connection sql;
+        for (int scan = 0; scan < SCANS; ++scan)
+          mismatches[t] += sql.query(SCAN) != expected;
+      } catch (const std::exception &e) {
+        failures[t] = e.what();
+      }
+    });
+  }
+  for (std::thread &thread : threads) thread.join();
+  for (int t = 0; t < CONNECTIONS; ++t) {
+    EXPECT_EQ(failures[t], "") << "connection " << t;
+    EXPECT_EQ(mismatches[t], 0) << "connection " << t;
+  }
+
+  Connection after;
+  EXPECT_TRUE(after.alive());
+  EXPECT_EQ(serverLog().find("[ERROR]"), std::string::npos) << serverLog();
+}
+
+}  // namespace

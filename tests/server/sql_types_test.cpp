@@ -1,0 +1,112 @@
+// The functions as SQL sees them: registered with sql/install.sql, called on
+// the server's own argument types, refused with the wrong argument count, and
+// removed with sql/uninstall.sql.
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/server/client.h"
+
+namespace {
+
+using loosetype::test::Connection;
+using loosetype::test::sqlScript;
+
+class SqlTypes : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Connection c;
+    c.query(sqlScript("install.sql"));
+    c.query(
+        "CREATE DATABASE IF NOT EXISTS loosetype_test;"
+        "CREATE OR REPLACE TABLE loosetype_test.typed ("
+        "  d DATE, dt DATETIME, dec_ DECIMAL(10,2), dbl DOUBLE, i BIGINT, s VARCHAR(40));"
+        "INSERT INTO loosetype_test.typed VALUES"
+        "  ('2023-12-25', '2023-12-25 10:30:00', 12.5, 2.5, 20231225, ' 12/25/23 ');");
+  }
+  Connection sql;
+};
+
+struct Case {
+  const char *expression;
+  std::optional<std::string> answer;
+};
+
+TEST_F(SqlTypes, AnswersForTheServersArgumentTypes) {
+  const std::nullopt_t NULL_ = std::nullopt;
+  const Case cases[] = {
+      // Text literals and integers.
+      {"IsDate('2023-12-25')", "1"},
+      {"IsDate('12/25/23')", "1"},
+      {"IsDate('2023-02-29')", "0"},
+      {"IsDate(20231225)", "1"},
+      {"IsDate(2023122)", "0"},
+      {"IsNumeric(' -1.5e3 ')", "1"},
+      {"IsNumeric('0x1A')", "0"},
+      {"IsNumeric(42)", "1"},
+      {"ymdToDate(2023, 12, 25)", "2023-12-25"},
+      {"ymdToDate('23', '1', '5')", "2023-01-05"},
+      {"ymdToDate(' 23 ', ' 12', '12 ')", "2023-12-12"},
+      // Exact numbers arrive as DECIMAL, floating point as REAL.
+      {"IsNumeric(12.5)", "1"},
+      {"IsNumeric(1e3)", "1"},
+      {"IsDate(20231225.0)", "0"},
+      {"IsDate(2.0231225e7)", "0"},
+      {"ymdToDate(2023.0, 1, 1)", NULL_},
+      {"ymdToDate(2023, 1e0, 1)", NULL_},
+      // NULL.
+      {"IsDate(NULL)", "0"},
+      {"IsNumeric(NULL)", "0"},
+      {"ymdToDate(2023, NULL, 1)", NULL_},
+      // Columns, and expressions on them.
+      {"IsDate(d) FROM loosetype_test.typed", "1"},
+      {"IsDate(dt) FROM loosetype_test.typed", "0"},  // a time is no date
+      {"IsDate(DATE(dt)) FROM loosetype_test.typed", "1"},
+      {"IsDate(s) FROM loosetype_test.typed", "1"},
+      {"IsDate(i) FROM loosetype_test.typed", "1"},
+      {"IsDate(dbl) FROM loosetype_test.typed", "0"},
+      {"IsNumeric(dec_) FROM loosetype_test.typed", "1"},
+      {"IsNumeric(dbl) FROM loosetype_test.typed", "1"},
+      {"IsNumeric(d) FROM loosetype_test.typed", "0"},
+      {"IsNumeric(s) FROM loosetype_test.typed", "0"},
+      {"ymdToDate(YEAR(d), MONTH(d), DAY(d)) FROM loosetype_test.typed", "2023-12-25"},
+      {"ymdToDate(YEAR(dt) % 100, MONTH(dt), 1) FROM loosetype_test.typed", "2023-12-01"},
+      {"ymdToDate(dec_, 1, 1) FROM loosetype_test.typed", NULL_},
+      {"ymdToDate(i, 1, 1) FROM loosetype_test.typed", "2023-01-01"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(sql.value(std::string("SELECT ") + c.expression), c.answer) << c.expression;
+}
+
+TEST_F(SqlTypes, WrongArgumentCountsFailWithTheInitialisersMessage) {
+  const struct {
+    const char *call, *message;
+  } cases[] = {
+      {"IsDate()", "Wrong number of arguments to IsDate."},
+      {"IsDate('2023-12-25', 1)", "Wrong number of arguments to IsDate."},
+      {"IsNumeric()", "Wrong number of arguments to IsNumeric."},
+      {"IsNumeric(1, 2)", "Wrong number of arguments to IsNumeric."},
+      {"ymdToDate(2023, 12)", "Wrong number of arguments to ymdToDate."},
+      {"ymdToDate(2023, 12, 25, 1)", "Wrong number of arguments to ymdToDate."},
+  };
+  for (const auto &c : cases) {
+    const std::optional<std::string> failure = sql.failure(std::string("SELECT ") + c.call);
+    ASSERT_TRUE(failure.has_value()) << c.call;
+    EXPECT_NE(failure->find(c.message), std::string::npos) << c.call << ": " << *failure;
+  }
+  EXPECT_TRUE(sql.alive());
+}
+
+TEST_F(SqlTypes, ScriptsInstallAndRemoveAndRunTwice) {
+  sql.query(sqlScript("install.sql"));
+  EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func WHERE dl = 'loosetype.so'"), "3");
+  sql.query(sqlScript("uninstall.sql"));
+  sql.query(sqlScript("uninstall.sql"));
+  EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func"), "0");
+  EXPECT_TRUE(sql.failure("SELECT IsDate('2023-12-25')").has_value());
+  sql.query(sqlScript("install.sql"));
+  EXPECT_EQ(sql.value("SELECT ymdToDate(23, 1, 5)"), "2023-01-05");
+}
+
+}  // namespace
