@@ -25,7 +25,7 @@ server_options() {
   echo --no-defaults --datadir="$dir/data" --socket="$dir/mysqld.sock" \
     --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" --tmpdir="$dir/tmp" \
     --skip-networking --skip-log-bin --innodb-buffer-pool-size=128M \
-    --innodb-log-file-size=16M --max-connections=200 "${as_user[@]}"
+    --innodb-log-file-size=16M --max-connections=200 --max-allowed-packet=64M "${as_user[@]}"
 }
 
 client() {

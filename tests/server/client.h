@@ -22,6 +22,8 @@ class Connection {
     const char *socket = std::getenv("LOOSETYPE_SOCKET");
     if (socket == nullptr)
       throw std::runtime_error("LOOSETYPE_SOCKET is not set: run through scripts/server.sh run");
+    const unsigned long packet = 64ul << 20;  // the hostile tests send megabytes
+    mysql_options(mysql_, MYSQL_OPT_MAX_ALLOWED_PACKET, &packet);
     if (mysql_real_connect(mysql_, nullptr, "root", nullptr, nullptr, 0, socket,
                            CLIENT_MULTI_STATEMENTS) == nullptr)
       throw std::runtime_error(std::string("cannot connect to ") + socket + ": " +

@@ -1,0 +1,69 @@
+// The helpers' laws: trimWhiteSpace answers a part of its input with no white
+// space at either end and only white space cut away; fix2DigitYear follows its
+// table; copyWindow copies what follows the leading white space, bounded.
+#include <cctype>
+#include <climits>
+
+#include "common/text.h"
+#include "fuzz/host_input.h"
+
+using loosetype::fuzz::require;
+
+namespace {
+
+bool space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+void checkTrim(const uint8_t *data, size_t size) {
+  std::unique_ptr<char[]> buffer(new char[size + 1]);
+  std::memcpy(buffer.get(), data, size);
+  buffer[size] = '\0';
+  const size_t before = std::strlen(buffer.get());
+  const std::unique_ptr<char[]> original(new char[before + 1]);
+  std::memcpy(original.get(), buffer.get(), before + 1);
+
+  char *answer = trimWhiteSpace(buffer.get());
+  const size_t from = static_cast<size_t>(answer - buffer.get());
+  const size_t length = std::strlen(answer);
+  require(answer >= buffer.get() && from + length <= before);
+  require(std::memcmp(answer, original.get() + from, length) == 0);
+  require(length == 0 || (!space(answer[0]) && !space(answer[length - 1])));
+  for (size_t i = 0; i < from; ++i) require(space(original[i]));
+  for (size_t i = from + length; i < before; ++i) require(space(original[i]));
+}
+
+void checkYear(long long year) {
+  const long long widened = fix2DigitYear(year);
+  if (year > 999)
+    require(widened == year);
+  else if (year >= 41)
+    require(widened == year + 1900);
+  else
+    require(widened == year + 2000);
+}
+
+void checkWindow(const uint8_t *data, size_t size) {
+  if (size == 0) return;
+  const size_t window = data[0] % 40;
+  const char *arg = reinterpret_cast<const char *>(data + 1);
+  const size_t length = size - 1;
+  std::unique_ptr<char[]> copy(new char[window + 1]);
+  const size_t span = loosetype::copyWindow(arg, length, copy.get(), window);
+  size_t skipped = 0;
+  while (skipped < length && arg[skipped] != '\0' && space(arg[skipped])) ++skipped;
+  require(span == std::min(length - skipped, window));
+  const size_t copied = std::strlen(copy.get());
+  require(copied <= span && std::memcmp(copy.get(), arg + skipped, copied) == 0);
+  require(copied == span || arg[skipped + copied] == '\0');
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  checkTrim(data, size);
+  checkWindow(data, size);
+  long long year = 0;
+  std::memcpy(&year, data, std::min(size, sizeof year));
+  checkYear(year);
+  for (long long edge : {LLONG_MIN, LLONG_MAX, 40LL, 41LL, 999LL, 1000LL}) checkYear(edge);
+  return 0;
+}

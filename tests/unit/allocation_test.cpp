@@ -1,0 +1,101 @@
+// The row functions allocate nothing: the allocator is counted while they run.
+// Its own program, since it puts its own malloc in front of the C library's.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/unit/call.h"
+
+extern "C" {
+void *__libc_malloc(std::size_t);
+void *__libc_calloc(std::size_t, std::size_t);
+void *__libc_realloc(void *, std::size_t);
+void *__libc_memalign(std::size_t, std::size_t);
+}
+
+namespace {
+thread_local bool counting = false;
+thread_local int allocations = 0;
+void count() {
+  if (counting) ++allocations;
+}
+}  // namespace
+
+// Every allocation in the process comes through here, operator new's too.
+extern "C" {
+void *malloc(std::size_t size) {
+  count();
+  return __libc_malloc(size);
+}
+void *calloc(std::size_t n, std::size_t size) {
+  count();
+  return __libc_calloc(n, size);
+}
+void *realloc(void *p, std::size_t size) {
+  count();
+  return __libc_realloc(p, size);
+}
+void *memalign(std::size_t alignment, std::size_t size) {
+  count();
+  return __libc_memalign(alignment, size);
+}
+int posix_memalign(void **p, std::size_t alignment, std::size_t size) {
+  count();
+  *p = __libc_memalign(alignment, size);
+  return *p == nullptr ? 12 /* ENOMEM */ : 0;
+}
+void *aligned_alloc(std::size_t alignment, std::size_t size) {
+  count();
+  return __libc_memalign(alignment, size);
+}
+}
+
+namespace {
+
+using namespace loosetype::test;
+
+TEST(Allocation, RowFunctionsAllocateNothing) {
+  // Arguments that take every path of every function.
+  std::vector<Arg> arguments;
+  for (const char *text :
+       {"2023-12-25", "2023/12-25", " 12/25/23 ", "20231225", "231225", "2023-02-29",
+        "1752-12-31", "2023-1e1-01", "99999999999-1-1", "-12-25", "2023-12", "1e5", "+.5",
+        "-1.5e3", "1e999", "inf", "nan(123)", "0x1A", "1,5", "abc", "", "   ", "0", "00",
+        "-5", "abcd", "20231"})
+    arguments.push_back(Text(text));
+  arguments.push_back(Text(std::string(100, '9')));
+  arguments.push_back(Text(std::string(40, ' ') + "2023-12-25" + std::string(40, ' ')));
+  arguments.push_back(Text(std::string("12\0" "34", 5)));
+  for (long long n : {20231225LL, 231225LL, 0LL, 1LL, -5LL, 12345LL, 9223372036854775807LL})
+    arguments.push_back(Int(n));
+  for (Arg other : {Real(1.5), Decimal("12.5"), Typed(host::ROW_RESULT), Typed(99), Null()})
+    arguments.push_back(other);
+
+  // The records are built before counting starts; the calls alone are counted.
+  std::vector<Call> singles, triples;
+  for (const Arg &a : arguments) {
+    singles.emplace_back(std::vector<Arg>{a});
+    for (const Arg &b : {Int(12), Text(" 1")})
+      triples.emplace_back(std::vector<Arg>{a, b, a});
+  }
+  host::UDF_INIT init{};
+  char result[RESULT_SIZE], is_null, error;
+  unsigned long length;
+  long long sum = 0;
+
+  counting = true;
+  for (Call &call : singles) {
+    sum += IsDate(&init, call.args(), &is_null, &error);
+    sum += IsNumeric(&init, call.args(), &is_null, &error);
+  }
+  for (Call &call : triples)
+    sum += ymdToDate(&init, call.args(), result, &length, &is_null, &error) != nullptr;
+  counting = false;
+
+  EXPECT_EQ(allocations, 0);
+  EXPECT_GT(sum, 0);  // the calls were made
+}
+
+}  // namespace
