@@ -1,19 +1,17 @@
 // The text and year helpers that the SQL functions share.
 #include "common/text.h"
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+
+#include <langinfo.h>
 
 // trimWhiteSpace: takes a writable, zero-terminated text; answers its first
 // character that is not white space, with a zero written after its last.
 char *trimWhiteSpace(char *text) {
-  char *start = text;
-  while (*start != '\0' && loosetype::isWhiteSpace(*start)) ++start;
-  // The end is found from the start, never before it: an empty remainder
-  // keeps its terminator and nothing is written before the buffer.
-  char *end = start + std::strlen(start);
-  while (end > start && loosetype::isWhiteSpace(end[-1])) --end;
-  *end = '\0';
-  return start;
+  std::size_t length = std::strlen(text);
+  return loosetype::trimKnownLength(text, &length);
 }
 
 // fix2DigitYear: takes a year as written; answers it widened to a full year.
@@ -25,20 +23,71 @@ long long fix2DigitYear(long long year) {
 
 namespace loosetype {
 
-// copyWindow: takes one text argument and a window size; answers the window's
-// span after the copy is made and terminated.
-std::size_t copyWindow(const char *arg, unsigned long length, char *copy,
-                       std::size_t window) {
-  unsigned long skipped = 0;
-  while (skipped < length && arg[skipped] != '\0' &&
-         isWhiteSpace(arg[skipped]))
-    ++skipped;
-  const unsigned long rest = length - skipped;
-  const std::size_t span = rest < window ? rest : window;
-  std::size_t i = 0;
-  for (; i < span && arg[skipped + i] != '\0'; ++i) copy[i] = arg[skipped + i];
-  copy[i] = '\0';
-  return span;
+// readInteger: takes a text; answers whether strtoll reads all of it, and the
+// value it reads.
+bool readInteger(const char *text, long long *value) {
+  const char *p = text;
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  if (!isDigit(*p)) return false;
+  // strtoll saturates at LLONG_MIN below and LLONG_MAX above.
+  const unsigned long long limit =
+      negative ? 0ull - static_cast<unsigned long long>(LLONG_MIN) : LLONG_MAX;
+  unsigned long long magnitude = 0;
+  for (; isDigit(*p); ++p) magnitude = appendDigit(magnitude, *p, limit);
+  if (*p != '\0') return false;
+  *value = negative ? static_cast<long long>(0ull - magnitude)
+                    : static_cast<long long>(magnitude);
+  return true;
+}
+
+namespace {
+
+const char *strtodEnd(const char *text) {
+  char *end;
+  std::strtod(text, &end);
+  return end;
+}
+
+// The first letters of INF, INFINITY and NAN, in any case.
+bool startsAWord(char c) { return c == 'i' || c == 'I' || c == 'n' || c == 'N'; }
+
+}  // namespace
+
+// numberEnd: takes a zero-terminated text; answers where strtod stops in it.
+const char *numberEnd(const char *text) {
+  const char *p = text;
+  while (isWhiteSpace(*p)) ++p;
+  if (*p == '+' || *p == '-') ++p;
+  const char *const mantissa = p;
+  while (isDigit(*p)) ++p;
+  std::size_t digits = static_cast<std::size_t>(p - mantissa);
+  const bool hexadecimal = digits == 1 && *mantissa == '0' && (*p == 'x' || *p == 'X');
+  if (hexadecimal || (digits == 0 && startsAWord(*p))) return strtodEnd(text);
+
+  // The radix character is the current locale's, which may change at any
+  // time: asked on every call that meets a candidate.
+  if (*p != '\0' && *p != 'e' && *p != 'E' && !isWhiteSpace(*p)) {
+    const char *radix = nl_langinfo(RADIXCHAR);
+    if (*p == radix[0]) {
+      if (radix[1] != '\0') return strtodEnd(text);
+      const char *const fraction = ++p;
+      while (isDigit(*p)) ++p;
+      digits += static_cast<std::size_t>(p - fraction);
+    }
+  }
+  if (digits == 0) return text;
+
+  // An exponent counts only with a digit in it.
+  if (*p == 'e' || *p == 'E') {
+    const char *q = p + 1;
+    if (*q == '+' || *q == '-') ++q;
+    if (isDigit(*q)) {
+      while (isDigit(*q)) ++q;
+      p = q;
+    }
+  }
+  return p;
 }
 
 }  // namespace loosetype

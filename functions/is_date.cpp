@@ -4,11 +4,12 @@
 // Accepted: text Y-M-D or M-D-Y with '-', '.' or '/' in any mix, text of
 // six or eight digits, and integers of six or eight digits (YYMMDD,
 // YYYYMMDD). Short years are widened with fix2DigitYear.
-#include <cstdlib>
+#include <climits>
 #include <cstring>
 
 #include <boost/date_time/gregorian/gregorian_types.hpp>
 
+#include "common/entry_points.h"
 #include "common/host.h"
 #include "common/text.h"
 
@@ -50,49 +51,41 @@ long long isDateNumber(long long n) {
   return (eight || six) ? isValidPackedDate(n) : 0;
 }
 
-// Reads a field of digits as a decimal number; a field too large saturates,
-// and so fails the range tests.
-long long readField(const char *digits) {
-  return std::strtoll(digits, nullptr, 10);
-}
-
 // Takes a text argument; answers whether its window reads as a date.
 long long isDateText(const char *arg, unsigned long length) {
-  char copy[WINDOW + 1];
-  loosetype::copyWindow(arg, length, copy, WINDOW);
-  char *text = trimWhiteSpace(copy);
+  loosetype::Window<WINDOW> copy(arg, length);
+  std::size_t n = copy.length;
+  const char *text = loosetype::trimKnownLength(copy.text, &n);
 
-  // One pass: the separators' positions and each field's digit count.
-  std::size_t separator[2] = {0, 0};
+  // One pass: runs of digits, the fields, parted by the separators '-', '.'
+  // and '/', at most two; each field's digit count and value.
+  const char *p = text, *const end = text + n;
   std::size_t digits[3] = {0, 0, 0};
+  long long f[3] = {0, 0, 0};
   int separators = 0;
-  std::size_t i = 0;
-  for (; text[i] != '\0'; ++i) {
-    const char c = text[i];
-    if (c == '-' || c == '.' || c == '/') {
-      if (separators == 2) return 0;
-      separator[separators++] = i;
-    } else if (c >= '0' && c <= '9') {
-      ++digits[separators];
-    } else {
-      return 0;
-    }
+  for (;;) {
+    const char *const run = p;
+    unsigned long long value = 0;  // exact for up to nineteen digits
+    for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - 48u) <= 9; ++p)
+      value = value * 10 + d;
+    const std::size_t count = static_cast<std::size_t>(p - run);
+    // A field too long to hold is read again, saturating as strtoll does,
+    // and so fails the range tests. An empty first field is 0.
+    f[separators] = count <= 19 && value <= static_cast<unsigned long long>(LLONG_MAX)
+                        ? static_cast<long long>(value)
+                        : loosetype::readDigits(run, count);
+    digits[separators] = count;
+    if (p == end) break;
+    if ((*p != '-' && *p != '.' && *p != '/') || separators == 2) return 0;
+    ++separators;
+    ++p;
   }
-  const std::size_t textLength = i;
 
-  if (separators == 0) {
-    if (textLength != 8 && textLength != 6) return 0;
-    return isValidPackedDate(readField(text));
-  }
-  if (separators == 1) return 0;
-  if (digits[1] == 0 || digits[2] == 0) return 0;
-
-  const long long f1 = digits[0] == 0 ? 0 : readField(text);
-  const long long f2 = readField(text + separator[0] + 1);
-  const long long f3 = readField(text + separator[1] + 1);
+  if (separators == 0) return (n == 8 || n == 6) ? isValidPackedDate(f[0]) : 0;
+  if (separators == 1 || digits[1] == 0 || digits[2] == 0) return 0;
   // The order follows F1's value, not its width: '0999-1-1' is month 999.
-  if (f1 > 999) return isValidDate(fix2DigitYear(f1), f2, f3);
-  return isValidDate(fix2DigitYear(f3), f1, f2);
+  if (f[0] > 999) return isValidDate(fix2DigitYear(f[0]), f[1], f[2]);
+  return isValidDate(fix2DigitYear(f[2]), f[0], f[1]);
 }
 
 }  // namespace

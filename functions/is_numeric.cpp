@@ -1,8 +1,9 @@
 // IsNumeric(expr): 1 when the argument is a number, or a text that reads
 // wholly as a decimal floating-point number; 0 otherwise, NULL included.
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
+#include "common/entry_points.h"
 #include "common/host.h"
 #include "common/text.h"
 
@@ -14,20 +15,31 @@ namespace {
 // The longest prefix of a text that is judged; bytes past it are never read.
 constexpr std::size_t WINDOW = 31;
 
+// Takes a window; answers whether an 'x' or an 'X' stands anywhere in its
+// buffer, eight bytes at a time. Past the copy the buffer holds zeros.
+bool holdsAnX(const loosetype::Window<WINDOW> &copy) {
+  constexpr std::uint64_t ONES = 0x0101010101010101ull;
+  for (std::size_t w = 0; w < copy.WORDS; ++w) {
+    std::uint64_t word;
+    std::memcpy(&word, copy.text + 8 * w, 8);
+    // Only 'x' and 'X' become 'x' with the case bit set; compared to 'x',
+    // those bytes, and only they, turn zero.
+    if (loosetype::zeroBytes((word | ONES * 0x20) ^ (ONES * 'x')) != 0) return true;
+  }
+  return false;
+}
+
 // Takes a text argument; answers whether all of its window reads as one number
 // with optional white space around it.
 long long isNumberText(const char *arg, unsigned long length) {
-  char copy[WINDOW + 1];
-  const std::size_t span = loosetype::copyWindow(arg, length, copy, WINDOW);
-  char *end = copy;
-  std::strtod(copy, &end);
-  if (end == copy) return 0;
+  const loosetype::Window<WINDOW> copy(arg, length);
+  const char *end = loosetype::numberEnd(copy.text);
+  if (end == copy.text) return 0;
   while (loosetype::isWhiteSpace(*end)) ++end;
   // Short of the span: trailing characters, or a zero byte inside the text.
-  if (static_cast<std::size_t>(end - copy) != span) return 0;
+  if (static_cast<std::size_t>(end - copy.text) != copy.span) return 0;
   // strtod also reads hexadecimal, which is not a decimal number.
-  if (std::strpbrk(copy, "xX") != nullptr) return 0;
-  return 1;
+  return holdsAnX(copy) ? 0 : 1;
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 // ymdToDate(year, month, day): the text YYYY-MM-DD built from three parts,
 // or NULL when a part is missing or unusable. It formats and does not
 // validate: month 13 and day 45 are written as they are.
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "common/entry_points.h"
 #include "common/host.h"
 #include "common/text.h"
 
@@ -14,7 +13,8 @@ using host::UDF_INIT;
 namespace {
 
 // The widths of the parts. With two separators the answer never exceeds the
-// ten characters that the initialiser declares.
+// ten characters that the initialiser declares, and each part is written in
+// place with its terminator, which the next piece overwrites.
 constexpr std::size_t YEAR_WIDTH = 4;
 constexpr std::size_t PART_WIDTH = 2;
 
@@ -22,28 +22,21 @@ constexpr std::size_t PART_WIDTH = 2;
 // after it, or null when the year answers NULL.
 char *writeYear(const char *arg, host::Item_result type, unsigned long length,
                 char *out) {
-  char scratch[YEAR_WIDTH + 1];
-  const char *year = scratch;
+  long long value;
   if (type == host::INT_RESULT) {
-    long long value;
     std::memcpy(&value, arg, sizeof value);
-    // Bounded by the scratch buffer: 12345 keeps 1234.
-    std::snprintf(scratch, sizeof scratch, "%lld", fix2DigitYear(value));
-  } else {
-    loosetype::copyWindow(arg, length, scratch, YEAR_WIDTH);
-    char *text = trimWhiteSpace(scratch);
-    if (*text == '\0') return nullptr;
-    char *end = text;
-    const long long value = std::strtoll(text, &end, 10);
-    if (end != text && *end == '\0') {
-      // A year that converts is always four digits, 1000 to 9999.
-      std::snprintf(scratch, sizeof scratch, "%lld", fix2DigitYear(value));
-    } else {
-      year = text;  // not a number: written as it stands, 'abcd' as abcd
-    }
+    // Cut to the width: 12345 keeps 1234.
+    return out + loosetype::formatDecimal(out, YEAR_WIDTH + 1, fix2DigitYear(value));
   }
-  const std::size_t n = std::strlen(year);
-  std::memcpy(out, year, n);
+  loosetype::Window<YEAR_WIDTH> scratch(arg, length);
+  std::size_t n = scratch.length;
+  const char *text = loosetype::trimKnownLength(scratch.text, &n);
+  if (n == 0) return nullptr;
+  // A year that converts is always four digits, 1000 to 9999.
+  if (loosetype::readInteger(text, &value))
+    return out + loosetype::formatDecimal(out, YEAR_WIDTH + 1, fix2DigitYear(value));
+  // Not a number: written as it stands, 'abcd' as abcd.
+  std::memcpy(out, text, n);
   return out + n;
 }
 
@@ -51,30 +44,27 @@ char *writeYear(const char *arg, host::Item_result type, unsigned long length,
 // position after it, or null when the part answers NULL.
 char *writeMonthOrDay(const char *arg, host::Item_result type,
                       unsigned long length, char *out) {
-  char scratch[PART_WIDTH + 1];
-  const char *part = scratch;
   if (type == host::INT_RESULT) {
     long long value;
     std::memcpy(&value, arg, sizeof value);
     if (value == 0) return nullptr;
-    // Bounded by the scratch buffer: 123 keeps 12, -15 keeps -1.
-    std::snprintf(scratch, sizeof scratch, "%02lld", value);
-  } else {
-    loosetype::copyWindow(arg, length, scratch, PART_WIDTH);
-    char *text = trimWhiteSpace(scratch);
-    const std::size_t n = std::strlen(text);
-    if (n == 0) return nullptr;
-    if (n == 1) {
-      if (text[0] == '0') return nullptr;
-      *out++ = '0';
-    } else if (text[0] == '0' && text[1] == '0') {
-      return nullptr;
-    }
-    part = text;
+    // Padded to two and cut to two: 5 gives 05, 123 gives 12, -15 gives -1.
+    return out + loosetype::formatDecimal(out, PART_WIDTH + 1, value, 2);
   }
-  const std::size_t n = std::strlen(part);
-  std::memcpy(out, part, n);
-  return out + n;
+  loosetype::Window<PART_WIDTH> scratch(arg, length);
+  std::size_t n = scratch.length;
+  const char *text = loosetype::trimKnownLength(scratch.text, &n);
+  if (n == 0) return nullptr;
+  if (n == 1) {  // one character: '0' is no part, others get a '0'
+    if (text[0] == '0') return nullptr;
+    out[0] = '0';
+    out[1] = text[0];
+  } else {  // two: the characters need not be digits, 'ab' stays ab
+    if (text[0] == '0' && text[1] == '0') return nullptr;
+    out[0] = text[0];
+    out[1] = text[1];
+  }
+  return out + 2;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The helpers' laws: trimWhiteSpace answers a part of its input with no white
 // space at either end and only white space cut away; fix2DigitYear follows its
-// table; copyWindow copies what follows the leading white space, bounded.
+// table; a Window copies what follows the leading white space, bounded.
 #include <cctype>
 #include <climits>
 
@@ -41,26 +41,25 @@ void checkYear(long long year) {
     require(widened == year + 2000);
 }
 
+template <std::size_t WINDOW>
 void checkWindow(const uint8_t *data, size_t size) {
-  if (size == 0) return;
-  const size_t window = data[0] % 40;
-  const char *arg = reinterpret_cast<const char *>(data + 1);
-  const size_t length = size - 1;
-  std::unique_ptr<char[]> copy(new char[window + 1]);
-  const size_t span = loosetype::copyWindow(arg, length, copy.get(), window);
+  const char *arg = reinterpret_cast<const char *>(data);
+  const loosetype::Window<WINDOW> copy(arg, size);
   size_t skipped = 0;
-  while (skipped < length && arg[skipped] != '\0' && space(arg[skipped])) ++skipped;
-  require(span == std::min(length - skipped, window));
-  const size_t copied = std::strlen(copy.get());
-  require(copied <= span && std::memcmp(copy.get(), arg + skipped, copied) == 0);
-  require(copied == span || arg[skipped + copied] == '\0');
+  while (skipped < size && arg[skipped] != '\0' && space(arg[skipped])) ++skipped;
+  require(copy.span == std::min(size - skipped, WINDOW));
+  require(copy.length == std::strlen(copy.text) && copy.length <= copy.span);
+  require(std::memcmp(copy.text, arg + skipped, copy.length) == 0);
+  require(copy.length == copy.span || arg[skipped + copy.length] == '\0');
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   checkTrim(data, size);
-  checkWindow(data, size);
+  checkWindow<31>(data, size);
+  checkWindow<4>(data, size);
+  checkWindow<2>(data, size);
   long long year = 0;
   std::memcpy(&year, data, std::min(size, sizeof year));
   checkYear(year);

@@ -10,19 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/entry_points.h"
 #include "common/host.h"
-
-extern "C" {
-bool IsDate_init(host::UDF_INIT *, host::UDF_ARGS *, char *);
-long long IsDate(host::UDF_INIT *, host::UDF_ARGS *, char *, char *);
-void IsDate_deinit(host::UDF_INIT *);
-bool IsNumeric_init(host::UDF_INIT *, host::UDF_ARGS *, char *);
-long long IsNumeric(host::UDF_INIT *, host::UDF_ARGS *, char *, char *);
-void IsNumeric_deinit(host::UDF_INIT *);
-bool ymdToDate_init(host::UDF_INIT *, host::UDF_ARGS *, char *);
-char *ymdToDate(host::UDF_INIT *, host::UDF_ARGS *, char *, unsigned long *, char *, char *);
-void ymdToDate_deinit(host::UDF_INIT *);
-}
 
 namespace loosetype::fuzz {
 

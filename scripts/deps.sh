@@ -19,3 +19,15 @@ need_packages() {
 BUILD_PACKAGES=(cmake make g++ binutils libboost-date-time-dev libgtest-dev)
 # What the private server and the tests through SQL take.
 SERVER_PACKAGES=(mariadb-server mariadb-client libmariadb-dev libmariadbd-dev)
+
+# `need_locale NAME` makes a locale such as de_DE.UTF-8 when it is missing.
+need_locale() {
+  local name=$1 normal
+  normal=$(echo "$name" | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
+  locale -a 2>/dev/null | tr 'A-Z' 'a-z' | grep -qx "$normal" && return 0
+  need_packages locales
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  echo "Making the locale $name" >&2
+  "${sudo[@]}" localedef -i "${name%%.*}" -f "${name#*.}" "$name"
+}

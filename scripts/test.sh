@@ -20,12 +20,14 @@ build() {
 
 tests() {
   need_packages "${BUILD_PACKAGES[@]}" "${SERVER_PACKAGES[@]}"
+  need_locale de_DE.UTF-8  # the differential tests' comma radix
   build "$root/build" -DLOOSETYPE_TESTS=ON
   ctest --test-dir "$root/build" --output-on-failure ${1:+-L "$1"}
 }
 
 sanitizers() {
   need_packages "${BUILD_PACKAGES[@]}" "${SERVER_PACKAGES[@]}"
+  need_locale de_DE.UTF-8
   local kind
   for kind in address,undefined thread; do
     echo "== unit tests under -fsanitize=$kind"

@@ -53,31 +53,29 @@ TEST(Fix2DigitYear, FollowsTheTable) {
   for (const Case &c : cases) EXPECT_EQ(fix2DigitYear(c.year), c.widened) << c.year;
 }
 
-TEST(CopyWindow, SkipsLeadingWhiteSpaceThenCopiesAtMostTheWindow) {
-  struct Case {
-    std::string arg;
-    std::size_t window;
-    std::string copy;
-    std::size_t span;
-  } cases[] = {
-      {"2023-12-25", 31, "2023-12-25", 10},
-      {"    2023", 4, "2023", 4},
-      {" 2023", 4, "2023", 4},
-      {"20231", 4, "2023", 4},
-      {"      ", 4, "", 0},
-      {"", 4, "", 0},
-      {" 1", 2, "1", 1},
-      // A zero byte ends the copy but not the span, and stops the skip.
-      {std::string("12\0" "34", 5), 31, "12", 5},
-      {std::string(" \0 5", 4), 31, "", 3},
-  };
-  for (const Case &c : cases) {
-    char copy[32];
-    std::memset(copy, '#', sizeof copy);
-    EXPECT_EQ(loosetype::copyWindow(c.arg.data(), c.arg.size(), copy, c.window), c.span)
-        << '"' << c.arg << '"';
-    EXPECT_EQ(std::string(copy), c.copy) << '"' << c.arg << '"';
-  }
+template <std::size_t WINDOW>
+void expectWindow(const std::string &arg, const std::string &text, std::size_t span) {
+  const loosetype::Window<WINDOW> copy(arg.data(), arg.size());
+  EXPECT_EQ(copy.span, span) << '"' << arg << '"';
+  EXPECT_EQ(copy.length, text.size()) << '"' << arg << '"';
+  EXPECT_EQ(std::string(copy.text), text) << '"' << arg << '"';
+}
+
+TEST(Window, SkipsLeadingWhiteSpaceThenCopiesAtMostTheWindow) {
+  expectWindow<31>("2023-12-25", "2023-12-25", 10);
+  expectWindow<31>(std::string(40, '7'), std::string(31, '7'), 31);
+  expectWindow<31>(std::string(50, ' ') + "1", "1", 1);
+  expectWindow<4>("    2023", "2023", 4);
+  expectWindow<4>(" 2023", "2023", 4);
+  expectWindow<4>("20231", "2023", 4);
+  expectWindow<4>("      ", "", 0);
+  expectWindow<4>("", "", 0);
+  expectWindow<2>(" 1", "1", 1);
+  expectWindow<2>("123", "12", 2);
+  // A zero byte ends the copy but not the span, and stops the skip.
+  expectWindow<31>(std::string("12\0" "34", 5), "12", 5);
+  expectWindow<31>(std::string(" \0 5", 4), "", 3);
+  expectWindow<31>(std::string(20, '1') + '\0' + "2", std::string(20, '1'), 22);
 }
 
 }  // namespace

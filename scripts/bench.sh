@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The benchmarks: installs what is missing, builds them in build-bench/ with
+# optimisation, runs the in-process benchmark of the row functions, then the
+# server benchmark against a private server and prints its table.
+#   scripts/bench.sh [CALLS [ROUNDS [ROWS]]]   defaults 2000000 7 1000000
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/deps.sh"
+need_packages "${BUILD_PACKAGES[@]}" "${SERVER_PACKAGES[@]}" libbenchmark-dev
+
+build="$root/build-bench"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLOOSETYPE_BENCH=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+"$build/bench/row_functions_bench" --benchmark_min_time=0.5
+echo
+"$root/scripts/server.sh" run "$build" "$build/bench/server_bench" "$@" </dev/null

@@ -1,0 +1,149 @@
+// The library's own scanning and formatting against the plain C library, over
+// random inputs, in the C locale and in one whose radix character is a comma.
+#include <locale.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/text.h"
+#include "tests/unit/call.h"
+#include "tests/unit/reference.h"
+
+namespace {
+
+using namespace loosetype::test;
+namespace reference = loosetype::reference;
+
+constexpr int ROUNDS = 200000;
+const char *const COMMA_LOCALE = "de_DE.UTF-8";
+
+// Texts made mostly of what numbers and dates are made of, and some noise.
+class Texts {
+ public:
+  std::string next(std::size_t longest = 36) {
+    static const char alphabet[] = "0123456789000111+-.,/eEexXinfINFaAtyNn()  \t\n\v\f\r";
+    std::string t;
+    const std::size_t length = random_() % (longest + 1);
+    for (std::size_t i = 0; i < length; ++i) {
+      const unsigned roll = random_() % 100;
+      t += roll < 94 ? alphabet[random_() % (sizeof alphabet - 1)]
+                     : roll < 97 ? static_cast<char>(random_() % 256) : '\0';
+    }
+    return t;
+  }
+  long long integer() {
+    switch (random_() % 4) {
+      case 0: return static_cast<long long>(random_());
+      case 1: return static_cast<long long>(random_() % 200000) - 100000;
+      case 2: return static_cast<long long>(random_() % 100000000);
+      default: {
+        const long long edges[] = {LLONG_MIN, LLONG_MIN + 1, LLONG_MAX, -1, 0, 9, 10, 99, 100,
+                                   999, 1000, 9999, 10000, -9, -10};
+        return edges[random_() % (sizeof edges / sizeof edges[0])];
+      }
+    }
+  }
+  Arg part() {
+    return random_() % 3 == 0 ? Int(integer() % (random_() % 2 ? 100 : LLONG_MAX)) : Text(next(6));
+  }
+  unsigned pick(unsigned n) { return static_cast<unsigned>(random_() % n); }
+
+ private:
+  std::mt19937_64 random_{1753};
+};
+
+// Runs the body in the C locale, then in the comma locale, for this thread.
+template <typename Body>
+void inBothLocales(Body body) {
+  body("C");
+  locale_t comma = newlocale(LC_ALL_MASK, COMMA_LOCALE, nullptr);
+  ASSERT_NE(comma, nullptr) << COMMA_LOCALE << " is not installed: scripts/test.sh makes it";
+  const locale_t before = uselocale(comma);
+  body(COMMA_LOCALE);
+  uselocale(before);
+  freelocale(comma);
+}
+
+TEST(Differential, NumberEndIsWhereStrtodStops) {
+  inBothLocales([](const char *locale) {
+    Texts texts;
+    int mismatches = 0;
+    for (int i = 0; i < ROUNDS && mismatches < 5; ++i) {
+      const std::string text = texts.next();
+      const char *c = text.c_str();
+      char *expected;
+      std::strtod(c, &expected);
+      if (loosetype::numberEnd(c) != expected) {
+        ++mismatches;
+        ADD_FAILURE() << locale << ": \"" << text << "\" stops at "
+                      << loosetype::numberEnd(c) - c << ", strtod at " << expected - c;
+      }
+    }
+  });
+}
+
+TEST(Differential, FunctionsAnswerAsTheCLibraryReadsThem) {
+  inBothLocales([](const char *locale) {
+    Texts texts;
+    int mismatches = 0;
+    for (int i = 0; i < ROUNDS && mismatches < 5; ++i) {
+      const Arg text = Text(texts.next());
+      const Arg number = Int(texts.integer());
+      const Arg year = texts.part(), month = texts.part(), day = texts.part();
+      const bool same = callIsNumeric(text) == reference::isNumeric(text) &&
+                        callIsDate(text) == reference::isDate(text) &&
+                        callIsDate(number) == reference::isDate(number) &&
+                        callYmdToDate(year, month, day) == reference::ymdToDate(year, month, day);
+      if (!same) {
+        ++mismatches;
+        ADD_FAILURE() << locale << ": text \"" << text.bytes << "\", year \"" << year.bytes
+                      << "\", month \"" << month.bytes << "\", day \"" << day.bytes << '"';
+      }
+    }
+  });
+}
+
+TEST(Differential, FormatDecimalWritesAsSnprintf) {
+  Texts texts;
+  for (int i = 0; i < ROUNDS; ++i) {
+    const long long value = texts.integer();
+    const std::size_t size = 1 + texts.pick(24);
+    const int width = static_cast<int>(texts.pick(4));
+    char expected[32], written[32];
+    std::snprintf(expected, size, "%0*lld", width, value);
+    const std::size_t n = loosetype::formatDecimal(written, size, value, width);
+    ASSERT_STREQ(written, expected) << value << " in " << size << ", width " << width;
+    ASSERT_EQ(n, std::strlen(expected));
+  }
+}
+
+TEST(Differential, ReadIntegerAndReadDigitsReadAsStrtoll) {
+  Texts texts;
+  for (int i = 0; i < ROUNDS; ++i) {
+    std::string text = texts.next(30);
+    text = text.substr(0, text.find('\0'));
+    while (!text.empty() && reference::space(text[0])) text.erase(0, 1);  // as callers pass it
+    char *end;
+    const long long expected = std::strtoll(text.c_str(), &end, 10);
+    long long value = 0;
+    const bool whole = end != text.c_str() && *end == '\0';
+    ASSERT_EQ(loosetype::readInteger(text.c_str(), &value), whole) << '"' << text << '"';
+    if (whole) ASSERT_EQ(value, expected) << '"' << text << '"';
+
+    std::string digits(1 + texts.pick(31), '0');
+    for (char &d : digits) d = static_cast<char>('0' + texts.pick(10));
+    if (texts.pick(2)) digits.replace(0, texts.pick(static_cast<unsigned>(digits.size())),
+                                      texts.pick(static_cast<unsigned>(digits.size())), '0');
+    digits.resize(std::min<std::size_t>(digits.size(), 31));
+    ASSERT_EQ(loosetype::readDigits(digits.data(), digits.size()),
+              std::strtoll(digits.c_str(), nullptr, 10))
+        << digits;
+  }
+}
+
+}  // namespace
