@@ -39,6 +39,7 @@ sanitizers() {
 fuzz() {
   local seconds=${1:-60} target findings=0
   need_packages "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
+  need_locale de_DE.UTF-8  # fuzz_differential's comma radix
   build "$root/build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DLOOSETYPE_FUZZ=ON -DLOOSETYPE_TESTS=OFF
   for target in "$root"/build-fuzz/fuzz/fuzz_*; do

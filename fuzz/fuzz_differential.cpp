@@ -1,0 +1,97 @@
+// The library's own scanning and formatting against the plain C library, on
+// the fuzzer's bytes, in the C locale and in one whose radix is a comma.
+#include <locale.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "common/text.h"
+#include "fuzz/host_input.h"
+#include "tests/unit/host_call.h"
+#include "tests/unit/reference.h"
+
+using loosetype::fuzz::require;
+using namespace loosetype::test;
+
+namespace {
+
+locale_t comma;
+
+long long callInteger(long long (*row)(host::UDF_INIT *, host::UDF_ARGS *, char *, char *),
+                      const Arg &arg) {
+  Call call({arg});
+  host::UDF_INIT init{};
+  char is_null = 0, error = 0;
+  return row(&init, call.args(), &is_null, &error);
+}
+
+std::optional<std::string> callYmdToDate(const Arg &year, const Arg &month, const Arg &day) {
+  Call call({year, month, day});
+  host::UDF_INIT init{};
+  char result[RESULT_SIZE], is_null = 0, error = 0;
+  unsigned long length = 0;
+  ymdToDate(&init, call.args(), result, &length, &is_null, &error);
+  if (is_null) return std::nullopt;
+  return std::string(result, length);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  comma = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
+  if (comma == nullptr) {
+    std::fprintf(stderr, "de_DE.UTF-8 is not installed: scripts/test.sh makes it\n");
+    std::abort();
+  }
+  return 0;
+}
+
+// Input: a flags byte, then a text, a year, a month and a day, each a length
+// byte and its bytes; flag bits make the parts integers of their bytes.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  loosetype::fuzz::Reader in(data, size);
+  const uint8_t flags = in.byte();
+  const locale_t before = uselocale((flags & 1) ? comma : LC_GLOBAL_LOCALE);
+  auto piece = [&in] {
+    const uint8_t *bytes;
+    const size_t got = in.take(in.byte() % 48, &bytes);
+    return std::string(reinterpret_cast<const char *>(bytes), got);
+  };
+  auto part = [&](int bit) {
+    std::string bytes = piece();
+    if ((flags >> bit & 1) == 0) return Text(bytes);
+    long long value = 0;
+    std::memcpy(&value, bytes.data(), std::min(bytes.size(), sizeof value));
+    return Int(value);
+  };
+  const Arg text = Text(piece());
+  const Arg year = part(1), month = part(2), day = part(3);
+
+  char *end;
+  std::strtod(text.bytes.c_str(), &end);
+  require(loosetype::numberEnd(text.bytes.c_str()) == end);
+  require(callInteger(IsNumeric, text) == loosetype::reference::isNumeric(text));
+  require(callInteger(IsDate, text) == loosetype::reference::isDate(text));
+  require(callInteger(IsDate, year) == loosetype::reference::isDate(year));
+  require(callYmdToDate(year, month, day) == loosetype::reference::ymdToDate(year, month, day));
+
+  long long value = 0;
+  std::memcpy(&value, data, std::min(size, sizeof value));
+  char expected[32], written[32];
+  const size_t room = 1 + flags % 24;
+  const int width = flags >> 5 & 3;
+  std::snprintf(expected, room, "%0*lld", width, value);
+  loosetype::formatDecimal(written, room, value, width);
+  require(std::strcmp(expected, written) == 0);
+
+  std::string integer = text.bytes.substr(0, text.bytes.find('\0'));
+  while (!integer.empty() && loosetype::reference::space(integer[0])) integer.erase(0, 1);
+  const long long read = std::strtoll(integer.c_str(), &end, 10);
+  long long mine = 0;
+  const bool whole = end != integer.c_str() && *end == '\0';
+  require(loosetype::readInteger(integer.c_str(), &mine) == whole && (!whole || mine == read));
+
+  uselocale(before);
+  return 0;
+}
