@@ -44,13 +44,14 @@ inline std::uint64_t zeroBytes(std::uint64_t word) {
 }
 
 // The working copy of one text argument, in a buffer of whole 8-byte words
-// that holds zeros past the copy. Each word is written with one store and
-// the zero bytes are looked for as it is copied, so that reading the copy
-// back, a byte or a word at a time, never waits on a partly written word.
+// that holds zeros past the copy. Each word of the copy is written with one
+// store, and its zero bytes are looked for as it is copied, so that reading
+// the copy back, a byte or a word at a time, never waits on a word written in
+// overlapping parts.
 template <std::size_t WINDOW>
 struct Window {
   static constexpr std::size_t WORDS = WINDOW / 8 + 1;
-  alignas(8) char text[8 * WORDS] = {};
+  alignas(8) char text[8 * WORDS];
   std::size_t length = 0;  // the bytes copied, up to a zero byte in the text
   std::size_t span = 0;    // the bytes the window spans, zero bytes included
 
@@ -63,6 +64,8 @@ struct Window {
     while (skipped < argLength && isWhiteSpace(arg[skipped])) ++skipped;  // zero is no space
     span = argLength - skipped < WINDOW ? argLength - skipped : WINDOW;
     const char *from = arg + skipped;
+    const std::uint64_t zero = 0;  // every word zero first, then the copy's over them
+    for (std::size_t k = 0; k < WORDS; ++k) std::memcpy(text + 8 * k, &zero, 8);
     std::uint64_t zeros = 0;
     std::size_t w = 0;
     for (; 8 * w + 8 <= span; ++w) {
@@ -163,6 +166,19 @@ inline std::size_t formatDecimal(char *out, std::size_t size, long long value, i
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
+  // The common short cases, a month, a day or a four-digit year, in one step.
+  if (value >= 0 && value < 100 && width <= 2 && size >= 3) {
+    const std::size_t n = value >= 10 || width == 2 ? 2 : 1;
+    std::memcpy(out, PAIRS + 2 * value + 2 - n, 2);
+    out[n] = '\0';
+    return n;
+  }
+  if (value >= 1000 && value <= 9999 && width <= 4 && size >= 5) {
+    std::memcpy(out, PAIRS + 2 * (value / 100), 2);
+    std::memcpy(out + 2, PAIRS + 2 * (value % 100), 2);
+    out[4] = '\0';
+    return 4;
+  }
   char text[24];  // filled from the right
   char *const last = text + sizeof text;
   char *p = last;

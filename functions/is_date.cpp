@@ -58,16 +58,16 @@ long long isDateText(const char *arg, unsigned long length) {
   const char *text = loosetype::trimKnownLength(copy.text, &n);
 
   // One pass: runs of digits, the fields, parted by the separators '-', '.'
-  // and '/', at most two; each field's digit count and value.
-  const char *p = text, *const end = text + n;
+  // and '/', at most two; each field's digit count and value. The trimmed
+  // text holds no zero byte but its terminator, which ends the last run.
+  const char *p = text;
   std::size_t digits[3] = {0, 0, 0};
   long long f[3] = {0, 0, 0};
   int separators = 0;
   for (;;) {
     const char *const run = p;
     unsigned long long value = 0;  // exact for up to nineteen digits
-    for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - 48u) <= 9; ++p)
-      value = value * 10 + d;
+    for (unsigned d; (d = static_cast<unsigned char>(*p) - 48u) <= 9; ++p) value = value * 10 + d;
     const std::size_t count = static_cast<std::size_t>(p - run);
     // A field too long to hold is read again, saturating as strtoll does,
     // and so fails the range tests. An empty first field is 0.
@@ -75,12 +75,11 @@ long long isDateText(const char *arg, unsigned long length) {
                         ? static_cast<long long>(value)
                         : loosetype::readDigits(run, count);
     digits[separators] = count;
-    if (p == end) break;
+    if (*p == '\0') break;
     if ((*p != '-' && *p != '.' && *p != '/') || separators == 2) return 0;
     ++separators;
     ++p;
   }
-
   if (separators == 0) return (n == 8 || n == 6) ? isValidPackedDate(f[0]) : 0;
   if (separators == 1 || digits[1] == 0 || digits[2] == 0) return 0;
   // The order follows F1's value, not its width: '0999-1-1' is month 999.

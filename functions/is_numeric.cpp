@@ -15,11 +15,11 @@ namespace {
 // The longest prefix of a text that is judged; bytes past it are never read.
 constexpr std::size_t WINDOW = 31;
 
-// Takes a window; answers whether an 'x' or an 'X' stands anywhere in its
-// buffer, eight bytes at a time. Past the copy the buffer holds zeros.
+// Takes a window; answers whether an 'x' or an 'X' stands in its copy, eight
+// bytes at a time. Past the copy the buffer holds zeros.
 bool holdsAnX(const loosetype::Window<WINDOW> &copy) {
   constexpr std::uint64_t ONES = 0x0101010101010101ull;
-  for (std::size_t w = 0; w < copy.WORDS; ++w) {
+  for (std::size_t w = 0; 8 * w < copy.length; ++w) {
     std::uint64_t word;
     std::memcpy(&word, copy.text + 8 * w, 8);
     // Only 'x' and 'X' become 'x' with the case bit set; compared to 'x',
