@@ -6,7 +6,7 @@ using loosetype::fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   loosetype::fuzz::Reader in(data, size);
-  loosetype::fuzz::HostCall call(in);
+  loosetype::test::Call call(loosetype::fuzz::decodeArgs(in));
   host::UDF_INIT initid{};
   if (!loosetype::fuzz::initialise(ymdToDate_init, &initid, call,
                                    "Wrong number of arguments to ymdToDate."))

@@ -1,7 +1,8 @@
 // Turns a fuzzer's bytes into one call as the server would make it, and checks
 // what every function promises. Each argument sits in a heap buffer of exactly
-// its length with no terminator, the message buffer is exactly 40 bytes and
-// the result buffer exactly 11, so that any access past them is caught.
+// its length with no terminator (the unit tests' Call), the message buffer is
+// exactly 40 bytes and the result buffer exactly 11, so that any access past
+// them is caught.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "common/entry_points.h"
 #include "common/host.h"
+#include "tests/unit/host_call.h"
 
 namespace loosetype::fuzz {
 
@@ -37,50 +39,32 @@ class Reader {
   size_t size_, at_ = 0;
 };
 
-// The records of one call, decoded from the bytes:
+// The arguments of one call, decoded from the bytes:
 //   count byte, then per argument: type byte, length byte(s), the bytes.
 // The type byte picks every code the server has and some it has not.
-class HostCall {
- public:
-  explicit HostCall(Reader &in) {
-    static const int codes[] = {host::STRING_RESULT, host::REAL_RESULT, host::INT_RESULT,
-                                host::ROW_RESULT,    host::DECIMAL_RESULT, 5, -1, 0x7fffffff};
-    const unsigned count = in.byte() % 5;
-    for (unsigned i = 0; i < count; ++i) {
-      const uint8_t kind = in.byte();
-      const int code = codes[kind % 8];
-      const bool null = (kind & 0x80) != 0 && (kind & 0x40) != 0;
-      size_t length = in.byte();
-      if (length == 255) length += in.byte() * 16;  // windows are read well past
-      const bool number = code == host::INT_RESULT || code == host::REAL_RESULT;
-      if (number) length = 8;
-      const uint8_t *bytes;
-      const size_t got = in.take(length, &bytes);
-      buffers_.emplace_back(new char[length == 0 ? 1 : length]());
-      std::memcpy(buffers_.back().get(), bytes, got);
-      types_.push_back(static_cast<host::Item_result>(code));
-      lengths_.push_back(number ? 8 : got);
-      pointers_.push_back(null ? nullptr : buffers_.back().get());
-    }
-    args_.arg_count = count;
-    args_.arg_type = types_.data();
-    args_.args = pointers_.data();
-    args_.lengths = lengths_.data();
+inline std::vector<test::Arg> decodeArgs(Reader &in) {
+  static const int codes[] = {host::STRING_RESULT, host::REAL_RESULT, host::INT_RESULT,
+                              host::ROW_RESULT,    host::DECIMAL_RESULT, 5, -1, 0x7fffffff};
+  std::vector<test::Arg> args(in.byte() % 5);
+  for (test::Arg &arg : args) {
+    const uint8_t kind = in.byte();
+    arg.type = static_cast<host::Item_result>(codes[kind % 8]);
+    arg.null = (kind & 0xC0) == 0xC0;
+    size_t length = in.byte();
+    if (length == 255) length += in.byte() * 16;  // windows are read well past
+    const bool number = arg.type == host::INT_RESULT || arg.type == host::REAL_RESULT;
+    const uint8_t *bytes;
+    const size_t got = in.take(number ? 8 : length, &bytes);
+    arg.bytes.assign(reinterpret_cast<const char *>(bytes), got);
+    if (number) arg.bytes.resize(8, '\0');
   }
-  host::UDF_ARGS *args() { return &args_; }
-
- private:
-  std::vector<host::Item_result> types_;
-  std::vector<unsigned long> lengths_;
-  std::vector<std::unique_ptr<char[]>> buffers_;
-  std::vector<char *> pointers_;
-  host::UDF_ARGS args_{};
-};
+  return args;
+}
 
 // Runs an initialiser as the server does; answers whether it accepted. A
 // refusal must leave exactly the expected message in the 40-byte buffer.
 template <typename Init>
-bool initialise(Init init, host::UDF_INIT *initid, HostCall &call, const char *refusal) {
+bool initialise(Init init, host::UDF_INIT *initid, test::Call &call, const char *refusal) {
   std::unique_ptr<char[]> message(new char[host::MESSAGE_SIZE]);
   if (!init(initid, call.args(), message.get())) return true;
   require(std::strcmp(message.get(), refusal) == 0);
@@ -93,7 +77,7 @@ template <typename Init, typename Row, typename Deinit>
 void fuzzInteger(const uint8_t *data, size_t size, Init init, Row row, Deinit deinit,
                  const char *refusal) {
   Reader in(data, size);
-  HostCall call(in);
+  test::Call call(decodeArgs(in));
   host::UDF_INIT initid{};
   if (!initialise(init, &initid, call, refusal)) return;
   require(initid.maybe_null == 0 && initid.max_length == 1);
