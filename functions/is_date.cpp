@@ -93,13 +93,8 @@ extern "C" {
 
 LOOSETYPE_EXPORT bool IsDate_init(UDF_INIT *initid, UDF_ARGS *args,
                                   char *message) {
-  if (args->arg_count != 1) {
-    std::strcpy(message, "Wrong number of arguments to IsDate.");
-    return true;
-  }
-  initid->maybe_null = 0;
-  initid->max_length = 1;
-  return false;
+  return host::declareAnswer(initid, args, 1, 0, 1,
+                             "Wrong number of arguments to IsDate.", message);
 }
 
 LOOSETYPE_EXPORT long long IsDate(UDF_INIT *, UDF_ARGS *args, char *, char *) {

@@ -48,13 +48,8 @@ extern "C" {
 
 LOOSETYPE_EXPORT bool IsNumeric_init(UDF_INIT *initid, UDF_ARGS *args,
                                      char *message) {
-  if (args->arg_count != 1) {
-    std::strcpy(message, "Wrong number of arguments to IsNumeric.");
-    return true;
-  }
-  initid->maybe_null = 0;
-  initid->max_length = 1;
-  return false;
+  return host::declareAnswer(initid, args, 1, 0, 1,
+                             "Wrong number of arguments to IsNumeric.", message);
 }
 
 LOOSETYPE_EXPORT long long IsNumeric(UDF_INIT *, UDF_ARGS *args, char *,

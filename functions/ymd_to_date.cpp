@@ -73,13 +73,8 @@ extern "C" {
 
 LOOSETYPE_EXPORT bool ymdToDate_init(UDF_INIT *initid, UDF_ARGS *args,
                                      char *message) {
-  if (args->arg_count != 3) {
-    std::strcpy(message, "Wrong number of arguments to ymdToDate.");
-    return true;
-  }
-  initid->maybe_null = 1;
-  initid->max_length = 10;
-  return false;
+  return host::declareAnswer(initid, args, 3, 1, 10,
+                             "Wrong number of arguments to ymdToDate.", message);
 }
 
 LOOSETYPE_EXPORT char *ymdToDate(UDF_INIT *, UDF_ARGS *args, char *result,

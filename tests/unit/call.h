@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,19 @@ long long callInteger(RowFunction row, const Arg &arg) {
 }
 inline long long callIsDate(const Arg &arg) { return callInteger(IsDate, arg); }
 inline long long callIsNumeric(const Arg &arg) { return callInteger(IsNumeric, arg); }
+
+// One row of an INTEGER function's table of cases.
+struct IntegerCase {
+  Arg arg;
+  long long answer;
+};
+
+template <typename RowFunction>
+void expectAnswers(RowFunction row, const std::vector<IntegerCase> &cases) {
+  for (const IntegerCase &c : cases)
+    EXPECT_EQ(callInteger(row, c.arg), c.answer)
+        << "type " << c.arg.type << ", bytes \"" << c.arg.bytes << '"';
+}
 
 // Calls ymdToDate on three arguments with a result buffer of exactly its
 // promise; answers the text, or nothing for SQL NULL.

@@ -11,15 +11,8 @@ namespace {
 
 using namespace loosetype::test;
 
-struct Case {
-  Arg arg;
-  long long answer;
-};
-
-void expectAnswers(const std::vector<Case> &cases) {
-  for (const Case &c : cases)
-    EXPECT_EQ(callIsNumeric(c.arg), c.answer)
-        << "type " << c.arg.type << ", bytes \"" << c.arg.bytes << '"';
+void expectAnswers(const std::vector<IntegerCase> &cases) {
+  loosetype::test::expectAnswers(IsNumeric, cases);
 }
 
 TEST(IsNumeric, DecimalText) {
