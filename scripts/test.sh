@@ -37,7 +37,7 @@ sanitizers() {
 }
 
 fuzz() {
-  local seconds=${1:-60} target findings=0
+  local seconds=${1:-60} target findings=0 targets=0
   need_packages "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
   need_locale de_DE.UTF-8  # fuzz_differential's comma radix
   build "$root/build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -49,6 +49,7 @@ fuzz() {
     work="$root/build-fuzz/corpus/$name"
     mkdir -p "$work"
     echo "== $name for ${seconds}s"
+    targets=$((targets + 1))
     if "$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$root/build-fuzz/$name-" \
       "$work" "$root/fuzz/corpus/$name" >"$root/build-fuzz/$name.log" 2>&1; then
       grep -E '^stat::number_of_executed_units' "$root/build-fuzz/$name.log" || true
@@ -57,7 +58,7 @@ fuzz() {
       tail -n 40 "$root/build-fuzz/$name.log"
     fi
   done
-  echo "fuzz: $findings target(s) with findings"
+  echo "fuzz: $((targets - findings)) passed, $findings failed"
   [ "$findings" -eq 0 ]
 }
 
