@@ -3,18 +3,18 @@
 # for the tests through SQL. Everything it has lives in one folder: its data
 # directory, its Unix socket, its log. It reads no configuration file, opens
 # no network port and never touches a system server or its data. It runs as
-# the caller; its root account is that same operating-system user, checked
-# through the socket's peer credentials, so there is no password to keep.
+# the caller, whose account of the same name (root's too, when root runs it)
+# is checked through the socket's peer credentials: there is no password.
 #
 #   scripts/server.sh start DIR PLUGIN_DIR   make DIR, start, wait until it answers
 #   scripts/server.sh stop DIR               stop it cleanly and wait
 #   scripts/server.sh client DIR [ARGS...]   the mariadb client, connected
-#   scripts/server.sh run PLUGIN_DIR CMD...  start in a new folder under build/,
-#                                            run CMD with LOOSETYPE_SOCKET set,
-#                                            stop the server however CMD ends
+#   scripts/server.sh run PLUGIN_DIR CMD...  start in a new folder under
+#                                            PLUGIN_DIR, run CMD with
+#                                            LOOSETYPE_SOCKET, LOOSETYPE_SQL_USER
+#                                            and LOOSETYPE_SERVER_DIR set, stop
+#                                            the server however CMD ends
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-
 me=$(id -un)
 as_user=()
 [ "$(id -u)" -eq 0 ] && as_user=(--user=root)  # the server refuses root unless told
@@ -31,10 +31,10 @@ server_options() {
 client() {
   local dir=$1
   shift
-  mariadb --no-defaults --socket="$dir/mysqld.sock" --user=root "$@"
+  mariadb --no-defaults --socket="$dir/mysqld.sock" --user="$me" "$@"
 }
 
-answers() { mariadb-admin --no-defaults --socket="$1/mysqld.sock" --user=root \
+answers() { mariadb-admin --no-defaults --socket="$1/mysqld.sock" --user="$me" \
   --connect-timeout=2 ping >/dev/null 2>&1; }
 
 start() {
@@ -78,7 +78,7 @@ stop() {
   local dir=$1 pid
   [ -f "$dir/mysqld.pid" ] || return 0
   pid=$(cat "$dir/mysqld.pid")
-  mariadb-admin --no-defaults --socket="$dir/mysqld.sock" --user=root \
+  mariadb-admin --no-defaults --socket="$dir/mysqld.sock" --user="$me" \
     --connect-timeout=2 shutdown >/dev/null 2>&1 || kill "$pid" 2>/dev/null || true
   local tries=0
   while kill -0 "$pid" 2>/dev/null; do
@@ -102,19 +102,20 @@ cleanup() {
 run() {
   local plugins=$1
   shift
-  mkdir -p "$root/build"
-  run_dir=$(mktemp -d "$root/build/server.XXXXXX")
+  run_dir=$(mktemp -d "$(cd "$plugins" && pwd)/server.XXXXXX")
   run_child=
   trap cleanup EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
   start "$run_dir" "$plugins"
+  export LOOSETYPE_SOCKET="$run_dir/mysqld.sock" LOOSETYPE_SQL_USER="$me" \
+    LOOSETYPE_SERVER_DIR="$run_dir"
   # In the background, so that a signal reaches the traps at once; with a
   # terminal, the command keeps it.
   if [ -t 0 ]; then
-    LOOSETYPE_SOCKET="$run_dir/mysqld.sock" LOOSETYPE_SERVER_DIR="$run_dir" "$@"
+      "$@"
   else
-    LOOSETYPE_SOCKET="$run_dir/mysqld.sock" LOOSETYPE_SERVER_DIR="$run_dir" "$@" &
+    "$@" &
     run_child=$!
     wait "$run_child"
   fi

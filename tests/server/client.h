@@ -1,5 +1,6 @@
 // A client connection to the private server that the tests run against, which
-// scripts/server.sh starts and names in LOOSETYPE_SOCKET.
+// scripts/server.sh starts and names in LOOSETYPE_SOCKET, as the account it
+// names in LOOSETYPE_SQL_USER.
 #pragma once
 
 #include <cstdlib>
@@ -20,11 +21,12 @@ class Connection {
  public:
   Connection() : mysql_(mysql_init(nullptr)) {
     const char *socket = std::getenv("LOOSETYPE_SOCKET");
-    if (socket == nullptr)
+    const char *user = std::getenv("LOOSETYPE_SQL_USER");
+    if (socket == nullptr || user == nullptr)
       throw std::runtime_error("LOOSETYPE_SOCKET is not set: run through scripts/server.sh run");
     const unsigned long packet = 64ul << 20;  // the hostile tests send megabytes
     mysql_options(mysql_, MYSQL_OPT_MAX_ALLOWED_PACKET, &packet);
-    if (mysql_real_connect(mysql_, nullptr, "root", nullptr, nullptr, 0, socket,
+    if (mysql_real_connect(mysql_, nullptr, user, nullptr, nullptr, 0, socket,
                            CLIENT_MULTI_STATEMENTS) == nullptr)
       throw std::runtime_error(std::string("cannot connect to ") + socket + ": " +
                                mysql_error(mysql_));
