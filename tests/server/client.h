@@ -101,6 +101,12 @@ inline std::string sqlScript(const std::string &name) {
   return text.str();
 }
 
+// Registers the functions with sql/install.sql and makes the tests' database.
+inline void prepareServer(Connection &sql) {
+  sql.query(sqlScript("install.sql"));
+  sql.query("CREATE DATABASE IF NOT EXISTS loosetype_test");
+}
+
 // A text as an SQL literal that carries any bytes unchanged.
 inline std::string hexLiteral(const std::string &bytes) {
   static const char digits[] = "0123456789ABCDEF";

@@ -43,7 +43,10 @@ std::string number(long long answer) { return std::to_string(answer); }
 
 class HostileSql : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { Connection().query(sqlScript("install.sql")); }
+  static void SetUpTestSuite() {
+    Connection c;
+    prepareServer(c);
+  }
   Connection sql;
 };
 

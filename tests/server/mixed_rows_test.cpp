@@ -133,9 +133,8 @@ class MixedRows : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     Connection c;
-    c.query(sqlScript("install.sql"));
+    prepareServer(c);
     c.query(
-        "CREATE DATABASE IF NOT EXISTS loosetype_test;"
         "CREATE OR REPLACE TABLE loosetype_test.mixed (id INT PRIMARY KEY,"
         " s VARBINARY(100), n BIGINT, y VARBINARY(10), m VARBINARY(10), d VARBINARY(10),"
         " yi BIGINT, mi BIGINT, di BIGINT)");

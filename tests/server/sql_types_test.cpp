@@ -11,15 +11,15 @@
 namespace {
 
 using loosetype::test::Connection;
+using loosetype::test::prepareServer;
 using loosetype::test::sqlScript;
 
 class SqlTypes : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     Connection c;
-    c.query(sqlScript("install.sql"));
+    prepareServer(c);
     c.query(
-        "CREATE DATABASE IF NOT EXISTS loosetype_test;"
         "CREATE OR REPLACE TABLE loosetype_test.typed ("
         "  d DATE, dt DATETIME, dec_ DECIMAL(10,2), dbl DOUBLE, i BIGINT, s VARCHAR(40));"
         "INSERT INTO loosetype_test.typed VALUES"
