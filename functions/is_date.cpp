@@ -67,7 +67,8 @@ long long isDateText(const char *arg, unsigned long length) {
   for (;;) {
     const char *const run = p;
     unsigned long long value = 0;  // exact for up to nineteen digits
-    for (unsigned d; (d = static_cast<unsigned char>(*p) - 48u) <= 9; ++p) value = value * 10 + d;
+    for (unsigned d; (d = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
+      value = value * 10 + d;
     const std::size_t count = static_cast<std::size_t>(p - run);
     // A field too long to hold is read again, saturating as strtoll does,
     // and so fails the range tests. An empty first field is 0.

@@ -113,7 +113,7 @@ run() {
   # In the background, so that a signal reaches the traps at once; with a
   # terminal, the command keeps it.
   if [ -t 0 ]; then
-      "$@"
+    "$@"
   else
     "$@" &
     run_child=$!

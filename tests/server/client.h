@@ -23,7 +23,8 @@ class Connection {
     const char *socket = std::getenv("LOOSETYPE_SOCKET");
     const char *user = std::getenv("LOOSETYPE_SQL_USER");
     if (socket == nullptr || user == nullptr)
-      throw std::runtime_error("LOOSETYPE_SOCKET is not set: run through scripts/server.sh run");
+      throw std::runtime_error(
+          "LOOSETYPE_SOCKET or LOOSETYPE_SQL_USER is not set: run through scripts/server.sh run");
     const unsigned long packet = 64ul << 20;  // the hostile tests send megabytes
     mysql_options(mysql_, MYSQL_OPT_MAX_ALLOWED_PACKET, &packet);
     if (mysql_real_connect(mysql_, nullptr, user, nullptr, nullptr, 0, socket,
