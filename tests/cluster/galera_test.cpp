@@ -66,7 +66,7 @@ class Galera : public ::testing::Test {
 TEST_F(Galera, OneInstallReachesEveryNodeAndADropStaysOnItsNode) {
   node(1).query(sqlScript("install.sql"));
   for (int i = 1; i <= 3; ++i) {
-    EXPECT_EQ(registered(node(i)), ALL) << name(i);
+    waitFor("the registration on " + name(i), [&] { return registered(node(i)) == ALL; });
     EXPECT_EQ(calls(node(i)), ANSWERS) << name(i);
   }
 
@@ -89,6 +89,13 @@ TEST_F(Galera, ANodeWithoutTheLibraryStaysSyncedWithoutTheFunctionsUntilMended) 
   removeLibrary("node3");
   const int refused = occurrences(serverLog(nodeDir("node3")), "Error_code: 1126");
   node(1).query(sqlScript("install.sql"));
+  // The other nodes apply the registration after node 1 has answered; a
+  // call there parses the name before any wait for the cluster, so wait
+  // for the registration to arrive (or to be refused) first.
+  waitFor("node 2's registration", [&] { return registered(node(2)) == ALL; });
+  waitFor("node 3's three refusals", [&] {
+    return occurrences(serverLog(nodeDir("node3")), "Error_code: 1126") - refused == 3;
+  });
   EXPECT_EQ(calls(node(1)), ANSWERS);
   EXPECT_EQ(calls(node(2)), ANSWERS);
   EXPECT_EQ(registered(node(3)), "");
@@ -104,6 +111,7 @@ TEST_F(Galera, ANodeWithoutTheLibraryStaysSyncedWithoutTheFunctionsUntilMended) 
 
   putLibrary("node3");
   node(2).query(sqlScript("install.sql"));
+  waitFor("node 3's registration", [&] { return registered(node(3)) == ALL; });
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(calls(node(i)), ANSWERS) << name(i);
 }
 
