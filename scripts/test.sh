@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs the Debian packages that are missing, builds and
 # runs the tests. Each build has a folder of its own beside build/.
-#   scripts/test.sh                               unit, server, cluster and package tests (build/)
-#   scripts/test.sh unit|server|cluster|package   one label of them
+#   scripts/test.sh                               unit, server, clients, cluster, package (build/)
+#   scripts/test.sh unit|server|clients|cluster|package   one label of them
 #   scripts/test.sh exports                       the library's exports: 4 build types, 2 compilers
 #   scripts/test.sh sanitizers                    unit tests under ASan+UBSan (twice), then TSan
 #   scripts/test.sh clang                         unit tests built with clang++, as are the fuzz targets
@@ -28,8 +28,8 @@ need_locales() {
 }
 
 tests() {
-  need_packages "${BUILD_PACKAGES[@]}" "${SERVER_PACKAGES[@]}" "${CLUSTER_PACKAGES[@]}" \
-    "${PACKAGE_PACKAGES[@]}"
+  need_packages "${BUILD_PACKAGES[@]}" "${SERVER_PACKAGES[@]}" "${CLIENT_PACKAGES[@]}" \
+    "${CLUSTER_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
   need_locales
   build "$root/build" -DLOOSETYPE_TESTS=ON
   ctest --test-dir "$root/build" --output-on-failure ${1:+-L "$1"}
@@ -113,7 +113,7 @@ fuzz() {
 
 case "${1:-}" in
   "") tests ;;
-  unit | server | cluster | package) tests "$1" ;;
+  unit | server | clients | cluster | package) tests "$1" ;;
   exports) exports ;;
   sanitizers) sanitizers ;;
   clang) clang_unit ;;
