@@ -22,8 +22,9 @@ SERVER_PACKAGES=(mariadb-server mariadb-client libmariadb-dev libmariadbd-dev)
 # What the replica and the Galera cluster take: Galera, and its rsync state
 # transfer with a tool that finds the listening rsync daemon.
 CLUSTER_PACKAGES=(galera-4 rsync lsof)
-# What the clang builds take: the compiler, and its sanitizer and fuzzer runtimes.
-CLANG_PACKAGES=(clang libclang-rt-14-dev)
+# What the clang builds take: the compiler, and its sanitizer and fuzzer runtimes
+# (for the release's own clang, under a name every release has).
+CLANG_PACKAGES=(clang libclang-rt-dev)
 # What building and checking the Debian package takes: dpkg-shlibdeps and
 # dpkg-buildflags, and lintian.
 PACKAGE_PACKAGES=(dpkg-dev lintian)
