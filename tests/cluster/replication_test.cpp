@@ -40,7 +40,7 @@ class Replication : public ::testing::Test {
 
   // The SQL thread's error ("1126: Can't open ..."), or nothing while it runs.
   std::optional<std::string> sqlThread() {
-    auto status = replica->record("SHOW SLAVE STATUS");
+    auto status = replica->record("SHOW REPLICA STATUS");
     if (status["Slave_SQL_Running"] == "Yes" && status["Last_SQL_Errno"] == "0")
       return std::nullopt;
     return status["Last_SQL_Errno"].value_or("?") + ": " + status["Last_SQL_Error"].value_or("");
@@ -114,11 +114,11 @@ TEST_F(Replication, AReplicaWithoutTheLibraryStopsAndRecoversOnceItIsThere) {
   std::optional<std::string> stopped;
   waitFor("the replica's SQL thread to stop", [&] { return (stopped = sqlThread()).has_value(); });
   EXPECT_EQ(stopped.value().substr(0, 6), "1126: ") << *stopped;
-  EXPECT_EQ(replica->record("SHOW SLAVE STATUS")["Slave_IO_Running"], "Yes");
+  EXPECT_EQ(replica->record("SHOW REPLICA STATUS")["Slave_IO_Running"], "Yes");
   EXPECT_EQ(registered(*replica), "");
 
   putLibrary("replica");
-  replica->query("START SLAVE");
+  replica->query("START REPLICA");
   caughtUp();
   EXPECT_EQ(sqlThread(), std::nullopt);
   EXPECT_EQ(registered(*replica), "IsDate,IsNumeric,ymdToDate");

@@ -95,7 +95,7 @@ class Connection {
 
   bool alive() { return mysql_ping(mysql_) == 0; }
 
-  // The single row of a query (SHOW SLAVE STATUS and the like) by column
+  // The single row of a query (SHOW REPLICA STATUS and the like) by column
   // name; empty when the query answers no row.
   std::map<std::string, std::optional<std::string>> record(const std::string &sql) {
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) throw error();
@@ -178,6 +178,12 @@ inline ClientRun runScript(const std::string &name, const std::string &options =
   const int status = pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// Whether the server is MySQL rather than MariaDB, as it names itself: where
+// the two answer differently, each is held to its own answer.
+inline bool isMySql(Connection &sql) {
+  return sql.value("SELECT VERSION()")->find("MariaDB") == std::string::npos;
 }
 
 // Registers the functions with sql/install.sql and makes the tests' database.

@@ -137,7 +137,8 @@ class MixedRows : public ::testing::Test {
     Connection c;
     prepareServer(c);
     c.query(
-        "CREATE OR REPLACE TABLE loosetype_test.mixed (id INT PRIMARY KEY,"
+        "DROP TABLE IF EXISTS loosetype_test.mixed;"
+        "CREATE TABLE loosetype_test.mixed (id INT PRIMARY KEY,"
         " s VARBINARY(100), n BIGINT, y VARBINARY(10), m VARBINARY(10), d VARBINARY(10),"
         " yi BIGINT, mi BIGINT, di BIGINT)");
     rows_ = new std::vector<Values>(makeRows());
