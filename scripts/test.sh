@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The test command: installs the Debian packages that are missing, builds and
 # runs the tests. Each build has a folder of its own beside build/.
-#   scripts/test.sh                               unit, server, cluster and package tests (build/),
-#                                                 the server tests on every server
-#   scripts/test.sh unit|server|cluster|package   one label of them; server is this machine's MariaDB
+#   scripts/test.sh                               unit, server, clients, cluster and package tests
+#                                                 (build/), the server tests on every server
+#   scripts/test.sh unit|server|clients|cluster|package   one label of them; server is this
+#                                                 machine's MariaDB
 #   scripts/test.sh mariadb-11.8|mysql-9.7        the server tests on that server (in a Debian root)
 #   scripts/test.sh exports                       the library's exports: 4 build types, 2 compilers
 #   scripts/test.sh sanitizers                    unit tests under ASan+UBSan (twice), then TSan
@@ -30,8 +31,8 @@ need_locales() {
 }
 
 tests() {
-  need_packages "${BUILD_PACKAGES[@]}" "${SERVER_PACKAGES[@]}" "${CLUSTER_PACKAGES[@]}" \
-    "${PACKAGE_PACKAGES[@]}"
+  need_packages "${BUILD_PACKAGES[@]}" "${SERVER_PACKAGES[@]}" "${CLIENT_PACKAGES[@]}" \
+    "${CLUSTER_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
   need_locales
   build "$root/build" -DLOOSETYPE_TESTS=ON
   ctest --test-dir "$root/build" --output-on-failure ${1:+-L "$1"}
@@ -115,7 +116,7 @@ fuzz() {
 
 case "${1:-}" in
   "") tests ;;
-  unit | server | cluster | package | mariadb-11.8 | mysql-9.7) tests "$1" ;;
+  unit | server | clients | cluster | package | mariadb-11.8 | mysql-9.7) tests "$1" ;;
   exports) exports ;;
   sanitizers) sanitizers ;;
   clang) clang_unit ;;

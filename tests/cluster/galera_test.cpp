@@ -87,7 +87,7 @@ class Galera : public ::testing::Test {
 TEST_F(Galera, OneInstallReachesEveryNodeAndADropStaysOnItsNode) {
   node(1).query(sqlScript("install.sql"));
   for (int i = 1; i <= 3; ++i) {
-    EXPECT_EQ(registered(node(i)), ALL) << name(i);
+    ASSERT_TRUE(registrationArrived(i)) << name(i);
     EXPECT_EQ(calls(node(i)), ANSWERS) << name(i);
   }
 
@@ -112,6 +112,12 @@ TEST_F(Galera, ANodeWithoutTheLibraryStaysSyncedWithoutTheFunctionsUntilMended) 
   const std::string refusal = "Ignoring error 'Can't open shared library 'loosetype.so'";
   const int refused = occurrences(serverLog(nodeDir("node3")), refusal);
   node(1).query(sqlScript("install.sql"));
+  // The other nodes apply the registration after node 1 has answered; a
+  // call there parses the name before any wait for the cluster, so wait
+  // for the registration to arrive (or to be refused) first.
+  waitFor("node 3's three refusals", [&] {
+    return occurrences(serverLog(nodeDir("node3")), "Error_code: 1126") - refused == 3;
+  });
   EXPECT_EQ(calls(node(1)), ANSWERS);
   ASSERT_TRUE(registrationArrived(2));
   EXPECT_EQ(calls(node(2)), ANSWERS);

@@ -125,14 +125,19 @@ class Connection {
   MYSQL *mysql_;
 };
 
-// The statements of one of the project's SQL scripts as the server takes them
-// in one multi-statement query: the command-line client's DELIMITER lines,
-// which let a compound statement hold semicolons, are the client's alone.
+// The statements of one of the project's SQL scripts as the command-line
+// client sends them, for one multi-statement query: without the comment
+// lines, which the server would otherwise keep in front of the statement
+// (and in its logs), and without the client's own DELIMITER lines, which let
+// a compound statement hold semicolons.
 inline std::string sqlScript(const std::string &name) {
   std::ifstream file(std::string(LOOSETYPE_SOURCE_DIR) + "/sql/" + name);
   if (!file) throw std::runtime_error("cannot read sql/" + name);
   std::string statements, line, delimiter = ";";
   while (std::getline(file, line)) {
+    if (line.find_first_not_of(' ') != std::string::npos &&
+        line.compare(line.find_first_not_of(' '), 2, "--") == 0)
+      continue;
     if (line.rfind("DELIMITER ", 0) == 0) {
       delimiter = line.substr(10);
       continue;
