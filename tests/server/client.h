@@ -38,11 +38,6 @@ class Connection {
       mysql_close(mysql_);
       throw std::runtime_error("cannot connect to " + socket + ": " + message);
     }
-    // MariaDB's client library asks MySQL for utf8mb4_general_ci; MySQL's own
-    // asks for the server's default, utf8mb4_0900_ai_ci, as do its scripts'
-    // literals, which compare with mysql.func's names under it.
-    if (std::string(mysql_get_server_info(mysql_)).find("MariaDB") == std::string::npos)
-      query("SET NAMES utf8mb4");
   }
   ~Connection() { mysql_close(mysql_); }
   Connection(const Connection &) = delete;
