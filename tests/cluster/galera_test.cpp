@@ -3,6 +3,7 @@
 // stays in the cluster without the functions until mended, and a node that
 // restarts catches up by incremental state transfer with its functions.
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,16 +48,22 @@ class Galera : public ::testing::Test {
     return *nodes_[i];
   }
 
-  // Waits, boundedly, until node i lists the three names in its mysql.func. A
-  // call names its function when the statement is parsed, before
-  // wsrep_sync_wait holds the statement back: one made on another node right
-  // after the registration may fail with error 1305 until it has arrived.
-  bool registrationArrived(int i) {
+  // Waits, boundedly, until a condition holds. What one node did reaches the
+  // others a moment later: a call names its function when the statement is
+  // parsed, before wsrep_sync_wait holds the statement back, so one made on
+  // another node right after the registration may fail with error 1305; a
+  // node writes its log after it has applied what it logs.
+  static bool eventually(const std::function<bool()> &condition) {
     for (int tries = 0; tries < 600; ++tries) {
-      if (registered(node(i)) == ALL) return true;
+      if (condition()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+  }
+
+  // Whether node i lists the three names in its mysql.func, soon.
+  bool registrationArrived(int i) {
+    return eventually([&] { return registered(node(i)) == ALL; });
   }
 
   std::string status(int i, const std::string &variable) {
@@ -101,7 +108,9 @@ TEST_F(Galera, OneInstallReachesEveryNodeAndADropStaysOnItsNode) {
 
 TEST_F(Galera, ANodeWithoutTheLibraryStaysSyncedWithoutTheFunctionsUntilMended) {
   removeLibrary("node3");
-  const int refused = occurrences(serverLog(nodeDir("node3")), "Error_code: 1126");
+  // One line a statement, however long the statement (the log cuts it).
+  const std::string refusal = "Ignoring error 'Can't open shared library 'loosetype.so'";
+  const int refused = occurrences(serverLog(nodeDir("node3")), refusal);
   node(1).query(sqlScript("install.sql"));
   // The other nodes apply the registration after node 1 has answered; a
   // call there parses the name before any wait for the cluster, so wait
@@ -116,7 +125,9 @@ TEST_F(Galera, ANodeWithoutTheLibraryStaysSyncedWithoutTheFunctionsUntilMended) 
   EXPECT_EQ(calls(node(3)), "FUNCTION IsDate does not exist");
   EXPECT_EQ(status(3, "wsrep_local_state_comment"), "Synced");
   EXPECT_EQ(status(3, "wsrep_cluster_size"), "3");
-  EXPECT_EQ(occurrences(serverLog(nodeDir("node3")), "Error_code: 1126") - refused, 3);
+  EXPECT_TRUE(eventually([&] {
+    return occurrences(serverLog(nodeDir("node3")), refusal) - refused == 3;
+  })) << serverLog(nodeDir("node3"));
 
   // Galera sends rows, so the node takes the functions' answers all the same.
   writeWithTheFunctions(node(1), "loosetype_unmended");
