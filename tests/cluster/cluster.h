@@ -74,6 +74,12 @@ inline void clusterScript(const std::string &command, const std::string &node) {
     throw std::runtime_error("scripts/cluster.sh " + command + " " + node + " failed");
 }
 
+// Whether the node is a MySQL server rather than MariaDB, where the two
+// differ in the statements and variables of replication.
+inline bool isMySql(Connection &node) {
+  return node.value("SELECT VERSION()").value_or("").find("MariaDB") == std::string::npos;
+}
+
 // The loadable functions that mysql.func lists for the library, by name:
 // "IsDate,IsNumeric,ymdToDate", or "" for none.
 inline std::string registered(Connection &node) {
