@@ -68,15 +68,16 @@ config() { echo "$1/$2/my.cnf"; }
 # Takes DIR; answers the server its nodes run: mariadb or mysql.
 server_of() { case "$(cat "$1/kind")" in mysql-*) echo mysql ;; *) echo mariadb ;; esac; }
 
-# Takes DIR NODE CMD...; runs CMD where the node's server lives: here, or in
-# the MySQL root with the node's folder seen at its own path.
+# Takes DIR NODE CMD...; becomes CMD where the node's server lives: here, or
+# in the MySQL root with the node's folder seen at its own path. CMD keeps the
+# pid, so that a server started in the background is known by it.
 at_node() {
   local dir=$1 node=$2
   shift 2
   if [ "$(server_of "$dir")" = mysql ]; then
-    (root_run --bind "$dir/$node" "$mysql_suite" "$@")
+    root_run --bind "$dir/$node" "$mysql_suite" "$@"
   else
-    "$@"
+    exec "$@"
   fi
 }
 
@@ -132,8 +133,8 @@ client() {
   shift 2
   if [ "$(server_of "$dir")" = mysql ]; then
     # Without --commands the batch client sends SOURCE to the server.
-    at_node "$dir" "$node" mysql --no-defaults --commands --socket="$dir/$node/mysqld.sock" \
-      --user=root "$@"
+    (at_node "$dir" "$node" mysql --no-defaults --commands --socket="$dir/$node/mysqld.sock" \
+      --user=root "$@")
   else
     mariadb --no-defaults --socket="$dir/$node/mysqld.sock" --user="$me" "$@"
   fi
@@ -181,7 +182,7 @@ install_db() {
   local dir=$1 node=$2 cnf
   cnf=$(config "$dir" "$node")
   if [ "$(server_of "$dir")" = mysql ]; then
-    at_node "$dir" "$node" mysqld --defaults-file="$cnf" --initialize-insecure
+    (at_node "$dir" "$node" mysqld --defaults-file="$cnf" --initialize-insecure)
   else
     mariadb-install-db --defaults-file="$cnf" --wsrep-on=OFF --skip-test-db \
       --auth-root-authentication-method=socket --auth-root-socket-user="$me"
@@ -368,6 +369,8 @@ start_group() {
       loose-group-replication-ip-allowlist=127.0.0.1 \
       loose-group-replication-recovery-get-public-key=ON
     put_library "$dir" "node$i" "$library"
+    # The plugin, from the root's own plugin directory: mysqld takes no path.
+    ln -s /usr/lib/mysql/plugin/group_replication.so "$dir/node$i/plugin/"
   done
   password=$(new_password)
   for i in 1 2 3; do

@@ -80,6 +80,16 @@ inline bool isMySql(Connection &node) {
   return node.value("SELECT VERSION()").value_or("").find("MariaDB") == std::string::npos;
 }
 
+// Removes the functions from the node with the project's uninstall script for
+// its server, first running the statements in before ("SET SESSION ...") in
+// the same session: a session of its own, with no current database, as
+// MySQL's script needs.
+inline void uninstall(const std::string &node, const std::string &before = "") {
+  const std::unique_ptr<Connection> session = connect(node);
+  const std::string script = isMySql(*session) ? "mysql/uninstall.sql" : "uninstall.sql";
+  session->query((before.empty() ? "" : before + ";") + sqlScript(script));
+}
+
 // The loadable functions that mysql.func lists for the library, by name:
 // "IsDate,IsNumeric,ymdToDate", or "" for none.
 inline std::string registered(Connection &node) {

@@ -25,7 +25,7 @@ class GroupReplication : public ::testing::Test {
       putLibrary(name(i));
       if (state(i) != "ONLINE") rejoin(i);
     }
-    primary().query(sqlScript("uninstall.sql"));
+    uninstall(name(primaryIndex()));
     synced();
   }
 
@@ -45,11 +45,12 @@ class GroupReplication : public ::testing::Test {
         .value_or("");
   }
 
-  // How many members the member sees ONLINE.
+  // The members in the member's view of the group, and how many of them are
+  // ONLINE: "3/3".
   std::string online(int i) {
     return member(i)
-        .value("SELECT COUNT(*) FROM performance_schema.replication_group_members "
-               "WHERE MEMBER_STATE = 'ONLINE'")
+        .value("SELECT CONCAT(SUM(MEMBER_STATE = 'ONLINE'), '/', COUNT(*)) FROM "
+               "performance_schema.replication_group_members")
         .value_or("");
   }
 
@@ -113,7 +114,8 @@ TEST_F(GroupReplication, WhatThePrimaryRegistersOrWritesReachesEveryMember) {
       member(secondaryIndex()).failure(sqlScript("install.sql"));
   EXPECT_NE(refused.value_or("").find("super-read-only"), std::string::npos) << *refused;
 
-  primary().query(sqlScript("uninstall.sql") + "; DROP DATABASE loosetype_group");
+  primary().query("DROP DATABASE loosetype_group");
+  uninstall(name(primaryIndex()));
   synced();
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(registered(member(i)), "") << name(i);
 }
@@ -131,13 +133,14 @@ TEST_F(GroupReplication, AMemberWithoutTheLibraryLeavesTheGroupUntilMended) {
             "1126");
   EXPECT_EQ(member(away).value("SELECT @@super_read_only"), "1");
   EXPECT_EQ(registered(member(away)), "");
-  EXPECT_EQ(online(primaryIndex()), "2");
+  // The others see it leave, and go on as a group of two.
+  waitFor("the group to see " + name(away) + " leave", [&] { return online(primaryIndex()) == "2/2"; });
   EXPECT_EQ(calls(primary()), ANSWERS);
 
   putLibrary(name(away));
   rejoin(away);
   synced();
-  EXPECT_EQ(online(away), "3");
+  EXPECT_EQ(online(away), "3/3");
   EXPECT_EQ(registered(member(away)), ALL);
   EXPECT_EQ(calls(member(away)), ANSWERS);
 }
@@ -155,7 +158,7 @@ TEST_F(GroupReplication, ANewBuildGoesOntoTheGroupOneMemberAtATime) {
     SCOPED_TRACE(name(upgraded));
     putLibrary(name(upgraded), LOOSETYPE_VARIANT);
     restart(upgraded);
-    EXPECT_EQ(online(upgraded), "3");
+    EXPECT_EQ(online(upgraded), "3/3");
     EXPECT_EQ(registered(member(upgraded)), ALL);
     for (size_t k = 0; k < order.size(); ++k)
       EXPECT_EQ(calls(member(order[k])), k <= done ? VARIANT : ANSWERS) << name(order[k]);

@@ -23,9 +23,9 @@ class Replication : public ::testing::Test {
   // on both servers.
   void SetUp() override {
     putLibrary("replica");
-    primary->query(sqlScript("uninstall.sql"));
+    uninstall("primary");
     caughtUp();
-    replica->query(sqlScript("uninstall.sql"));
+    uninstall("replica");
   }
 
   // Waits until the replica has applied all that the primary logged; throws,
@@ -60,9 +60,12 @@ class Replication : public ::testing::Test {
     return status["Last_SQL_Errno"].value_or("?") + ": " + status["Last_SQL_Error"].value_or("");
   }
 
-  // Runs an SQL script of the project on the primary in a binary log format.
-  void onPrimary(const std::string &script, const std::string &format) {
-    primary->query("SET SESSION binlog_format = " + format + ";" + sqlScript(script));
+  // Runs install.sql, or the uninstall, on the primary in a binary log format.
+  void installOnPrimary(const std::string &format) {
+    primary->query("SET SESSION binlog_format = " + format + ";" + sqlScript("install.sql"));
+  }
+  void uninstallOnPrimary(const std::string &format) {
+    uninstall("primary", "SET SESSION binlog_format = " + format);
   }
 
   std::unique_ptr<Connection> primary = connect("primary"), replica = connect("replica");
@@ -72,18 +75,18 @@ class Replication : public ::testing::Test {
 TEST_F(Replication, RegistrationReachesTheReplicaAndEveryStepKeepsItRunning) {
   for (const std::string &format : FORMATS) {
     SCOPED_TRACE(format);
-    onPrimary("install.sql", format);
+    installOnPrimary(format);
     caughtUp();
     EXPECT_EQ(registered(*replica), "IsDate,IsNumeric,ymdToDate");
     EXPECT_EQ(calls(*replica), ANSWERS);
     // The upgrade path: a second install replaces each function in place.
-    onPrimary("install.sql", format);
+    installOnPrimary(format);
     caughtUp();
     EXPECT_EQ(calls(*replica), ANSWERS);
-    onPrimary("uninstall.sql", format);
+    uninstallOnPrimary(format);
     caughtUp();
     EXPECT_EQ(registered(*replica), "");
-    onPrimary("uninstall.sql", format);
+    uninstallOnPrimary(format);
     caughtUp();
     EXPECT_EQ(sqlThread(), std::nullopt);
   }
