@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The test command: installs the Debian packages that are missing, builds and
 # runs the tests. Each build has a folder of its own beside build/.
-#   scripts/test.sh                               unit, server, cluster and package tests (build/)
-#   scripts/test.sh unit|server|cluster|package   one label of them
+#   scripts/test.sh                               unit, server, cluster, cluster-mysql and
+#                                                 package tests (build/)
+#   scripts/test.sh unit|server|cluster|cluster-mysql|package
+#                                                 one label of them
 #   scripts/test.sh exports                       the library's exports: 4 build types, 2 compilers
 #   scripts/test.sh sanitizers                    unit tests under ASan+UBSan (twice), then TSan
 #   scripts/test.sh clang                         unit tests built with clang++, as are the fuzz targets
@@ -27,12 +29,21 @@ need_locales() {
   need_locale ps_AF.UTF-8
 }
 
+# MySQL 9.7's root, and the library built in it with its compiler where the
+# cluster-mysql tests look for it (build/mysql-9.7).
+mysql_root() {
+  "$root/scripts/root.sh" make unstable mysql-server-core mysql-client
+  "$root/scripts/root.sh" build unstable "$root/build/mysql-9.7" >/dev/null
+}
+
 tests() {
   need_packages "${BUILD_PACKAGES[@]}" "${SERVER_PACKAGES[@]}" "${CLUSTER_PACKAGES[@]}" \
     "${PACKAGE_PACKAGES[@]}"
   need_locales
   build "$root/build" -DLOOSETYPE_TESTS=ON
-  ctest --test-dir "$root/build" --output-on-failure ${1:+-L "$1"}
+  case "${1:-cluster-mysql}" in cluster-mysql) mysql_root ;; esac
+  # A label matches whole: cluster is not cluster-mysql.
+  ctest --test-dir "$root/build" --output-on-failure ${1:+-L "^$1\$"}
 }
 
 # The library alone in each build type with each compiler, its dynamic
@@ -113,7 +124,7 @@ fuzz() {
 
 case "${1:-}" in
   "") tests ;;
-  unit | server | cluster | package) tests "$1" ;;
+  unit | server | cluster | cluster-mysql | package) tests "$1" ;;
   exports) exports ;;
   sanitizers) sanitizers ;;
   clang) clang_unit ;;

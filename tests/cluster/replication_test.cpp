@@ -133,6 +133,7 @@ TEST_F(Replication, AReplicaWithoutTheLibraryStopsAndRecoversOnceItIsThere) {
   std::optional<std::string> stopped;
   waitFor("the replica's SQL thread to stop", [&] { return (stopped = sqlThread()).has_value(); });
   EXPECT_EQ(stopped.value().substr(0, 6), "1126: ") << *stopped;
+  EXPECT_EQ(replicaStatus()["Replica_SQL_Running"], "No");
   EXPECT_EQ(replicaStatus()["Replica_IO_Running"], "Yes");
   EXPECT_EQ(registered(*replica), "");
 
