@@ -16,6 +16,8 @@
 #       has /proc, /dev and each DIR (a host folder, seen inside at the same
 #       path) mounted for as long as CMD runs, and unmounted with it however it
 #       ends. CMD's pid is the one this command started with (exec all along).
+#       CMD starts in the current folder where the root sees it (a bound one),
+#       else in /.
 #   scripts/root.sh build SUITE OUT_DIR
 #       builds the library from this source tree with the root's own compiler
 #       and Boost (installing them first); loosetype.so lands in the host
@@ -54,7 +56,7 @@ root_mirror() {
 root_apt() {
   local suite=$1
   shift
-  (root_run "$suite" env DEBIAN_FRONTEND=noninteractive "$@")
+  (root_run "$suite" env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 "$@")
 }
 
 root_make() {
@@ -104,8 +106,8 @@ root_refresh() {
 # The namespace's own script: mounts, then becomes CMD inside the root.
 # shellcheck disable=SC2016
 root_enter='
-  root=$1 binds=$2
-  shift 2
+  root=$1 binds=$2 cwd=$3
+  shift 3
   mount -t proc proc "$root/proc"
   mount --rbind /dev "$root/dev"
   while IFS= read -r dir; do
@@ -113,7 +115,7 @@ root_enter='
     mkdir -p "$root$dir"
     mount --bind "$dir" "$root$dir"
   done <<<"$binds"
-  exec chroot "$root" env LC_ALL=C.UTF-8 "$@"'
+  exec chroot "$root" /bin/sh -c "cd \"\$0\" 2>/dev/null || cd /; exec \"\$@\"" "$cwd" "$@"'
 
 root_run() {
   local binds="" dir
@@ -130,7 +132,7 @@ root_run() {
     return 1
   fi
   exec "${root_sudo[@]}" unshare --mount --propagation private \
-    bash -c "$root_enter" root.sh "$root" "$binds" "$@"
+    bash -c "$root_enter" root.sh "$root" "$binds" "$PWD" "$@"
 }
 
 root_build() {

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The test command: installs the Debian packages that are missing, builds and
 # runs the tests. Each build has a folder of its own beside build/.
-#   scripts/test.sh                               unit, server, cluster, cluster-mysql and
-#                                                 package tests (build/)
-#   scripts/test.sh unit|server|cluster|cluster-mysql|package
-#                                                 one label of them
+#   scripts/test.sh                               unit, server, clients, cluster, cluster-mysql
+#                                                 and package tests (build/), the server tests
+#                                                 on every server
+#   scripts/test.sh unit|server|clients|cluster|cluster-mysql|package   one label of them;
+#                                                 server is this machine's MariaDB, cluster its
+#                                                 replication and Galera, cluster-mysql MySQL
+#                                                 9.7's replication and Group Replication
+#   scripts/test.sh mariadb-11.8|mysql-9.7        the server tests on that server (in a Debian root)
 #   scripts/test.sh exports                       the library's exports: 4 build types, 2 compilers
 #   scripts/test.sh sanitizers                    unit tests under ASan+UBSan (twice), then TSan
 #   scripts/test.sh clang                         unit tests built with clang++, as are the fuzz targets
@@ -29,19 +33,11 @@ need_locales() {
   need_locale ps_AF.UTF-8
 }
 
-# MySQL 9.7's root, and the library built in it with its compiler where the
-# cluster-mysql tests look for it (build/mysql-9.7).
-mysql_root() {
-  "$root/scripts/root.sh" make unstable mysql-server-core mysql-client
-  "$root/scripts/root.sh" build unstable "$root/build/mysql-9.7" >/dev/null
-}
-
 tests() {
-  need_packages "${BUILD_PACKAGES[@]}" "${SERVER_PACKAGES[@]}" "${CLUSTER_PACKAGES[@]}" \
-    "${PACKAGE_PACKAGES[@]}"
+  need_packages "${BUILD_PACKAGES[@]}" "${SERVER_PACKAGES[@]}" "${CLIENT_PACKAGES[@]}" \
+    "${CLUSTER_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
   need_locales
   build "$root/build" -DLOOSETYPE_TESTS=ON
-  case "${1:-cluster-mysql}" in cluster-mysql) mysql_root ;; esac
   # A label matches whole: cluster is not cluster-mysql.
   ctest --test-dir "$root/build" --output-on-failure ${1:+-L "^$1\$"}
 }
@@ -124,7 +120,7 @@ fuzz() {
 
 case "${1:-}" in
   "") tests ;;
-  unit | server | cluster | cluster-mysql | package) tests "$1" ;;
+  unit | server | clients | cluster | cluster-mysql | package | mariadb-11.8 | mysql-9.7) tests "$1" ;;
   exports) exports ;;
   sanitizers) sanitizers ;;
   clang) clang_unit ;;

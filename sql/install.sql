@@ -17,12 +17,12 @@ CREATE FUNCTION IF NOT EXISTS IsNumeric RETURNS INTEGER SONAME 'loosetype.so';
 CREATE FUNCTION IF NOT EXISTS ymdToDate RETURNS STRING SONAME 'loosetype.so';
 -- A name that was registered from another library, with another return type
 -- or as an aggregate is left as it is, and the script ends in an error that
--- names it (the server cuts the message at 64 characters: the three names
--- fit). Both servers store RETURNS INTEGER as 2 and RETURNS STRING as 0.
-SET SESSION time_zone = COALESCE(
+-- names it: the error of a setting no server takes. Both servers store
+-- RETURNS INTEGER as 2 and RETURNS STRING as 0.
+SET SESSION default_storage_engine = COALESCE(
   (SELECT CONCAT('loosetype: other registration kept: ', GROUP_CONCAT(name ORDER BY name))
    FROM mysql.func
    WHERE name IN ('IsDate', 'IsNumeric', 'ymdToDate')
      AND NOT (dl = 'loosetype.so' AND type = 'function'
               AND ret = IF(name = 'ymdToDate', 0, 2))),
-  @@session.time_zone);
+  @@session.default_storage_engine);

@@ -3,6 +3,7 @@
 // binary log format, and the replica's SQL thread survives every step a DBA
 // takes.
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/cluster/cluster.h"
+#include "tests/server/under_load.h"
 
 namespace {
 
@@ -79,7 +81,7 @@ TEST_F(Replication, RegistrationReachesTheReplicaAndEveryStepKeepsItRunning) {
     caughtUp();
     EXPECT_EQ(registered(*replica), "IsDate,IsNumeric,ymdToDate");
     EXPECT_EQ(calls(*replica), ANSWERS);
-    // The upgrade path: a second install replaces each function in place.
+    // A second install leaves every registration as it is.
     installOnPrimary(format);
     caughtUp();
     EXPECT_EQ(calls(*replica), ANSWERS);
@@ -117,7 +119,7 @@ TEST_F(Replication, RowsWrittenWithTheFunctionsAreTheSameOnTheReplica) {
   }
 }
 
-// The replica's own registration is replaced, not refused, when the
+// The replica's own registration is left as it is, not refused, when the
 // primary's install arrives.
 TEST_F(Replication, AReplicaThatRegisteredTheFunctionsItselfKeepsRunning) {
   replica->query(sqlScript("install.sql"));
@@ -143,6 +145,28 @@ TEST_F(Replication, AReplicaWithoutTheLibraryStopsAndRecoversOnceItIsThere) {
   EXPECT_EQ(sqlThread(), std::nullopt);
   EXPECT_EQ(registered(*replica), "IsDate,IsNumeric,ymdToDate");
   EXPECT_EQ(calls(*replica), ANSWERS);
+}
+
+// The replica applies the primary's install.sql while its own clients scan
+// with the functions: none of them sees an answer change or an error.
+TEST_F(Replication, AReplicaAppliesInstallUnderItsClientsLoadChangingNoAnswer) {
+  primary->query(sqlScript("install.sql"));
+  writeWithTheFunctions(*primary, "loosetype_load");
+  caughtUp();
+  const std::string scan =
+      "SELECT IsDate(raw), IsNumeric(raw), ymdToDate(y, m, d), IsDate(id * 1000000 + 20231),"
+      " ymdToDate(id, id, id) FROM loosetype_load.source ORDER BY id";
+  const std::vector<Row> reference = replica->query(scan);
+  const std::string install = sqlScript("install.sql");
+  const Load load = scanWhile([] { return connect("replica"); }, scan, reference, 32, [&] {
+    for (int run = 0; run < 200; ++run) primary->query(install);
+    caughtUp();
+  });
+  EXPECT_EQ(load.wrong, 0);
+  EXPECT_EQ(load.errors, 0) << load.firstError;
+  EXPECT_GE(load.scans, 32);
+  EXPECT_EQ(sqlThread(), std::nullopt);
+  primary->query("DROP DATABASE loosetype_load");
 }
 
 }  // namespace

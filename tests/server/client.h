@@ -95,7 +95,7 @@ class Connection {
 
   bool alive() { return mysql_ping(mysql_) == 0; }
 
-  // The single row of a query (SHOW SLAVE STATUS and the like) by column
+  // The single row of a query (SHOW REPLICA STATUS and the like) by column
   // name; empty when the query answers no row.
   std::map<std::string, std::optional<std::string>> record(const std::string &sql) {
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) throw error();
@@ -125,14 +125,19 @@ class Connection {
   MYSQL *mysql_;
 };
 
-// The statements of one of the project's SQL scripts as the server takes them
-// in one multi-statement query: the command-line client's DELIMITER lines,
-// which let a compound statement hold semicolons, are the client's alone.
+// The statements of one of the project's SQL scripts as the command-line
+// client sends them, for one multi-statement query: without the comment
+// lines, which the server would otherwise keep in front of the statement
+// (and in its logs), and without the client's own DELIMITER lines, which let
+// a compound statement hold semicolons.
 inline std::string sqlScript(const std::string &name) {
   std::ifstream file(std::string(LOOSETYPE_SOURCE_DIR) + "/sql/" + name);
   if (!file) throw std::runtime_error("cannot read sql/" + name);
   std::string statements, line, delimiter = ";";
   while (std::getline(file, line)) {
+    if (line.find_first_not_of(' ') != std::string::npos &&
+        line.compare(line.find_first_not_of(' '), 2, "--") == 0)
+      continue;
     if (line.rfind("DELIMITER ", 0) == 0) {
       delimiter = line.substr(10);
       continue;
@@ -173,6 +178,12 @@ inline ClientRun runScript(const std::string &name, const std::string &options =
   const int status = pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// Whether the server is MySQL rather than MariaDB, as it names itself: where
+// the two answer differently, each is held to its own answer.
+inline bool isMySql(Connection &sql) {
+  return sql.value("SELECT VERSION()")->find("MariaDB") == std::string::npos;
 }
 
 // Registers the functions with sql/install.sql and makes the tests' database.
