@@ -27,6 +27,11 @@
 #                                                   LOOSETYPE_SERVER_DIR and
 #                                                   LOOSETYPE_SERVER_KIND set, stop
 #                                                   the server however CMD ends
+#
+# With LOOSETYPE_SERVER_PRELOAD naming a sanitizer's runtime (libasan.so), the
+# machine's MariaDB starts with it preloaded, for a library built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and stops at the first
+# finding; run then fails when the server's log or reports hold one.
 set -euo pipefail
 . "$(dirname "$0")/run_command.sh"
 . "$(dirname "$0")/root.sh"
@@ -150,9 +155,18 @@ start() {
       return 1
     }
   fi
+  # A library built with AddressSanitizer needs its runtime loaded first,
+  # into a server that then stops at the first finding and leaves its report
+  # in the folder (UBSan writes into the server's own log instead).
+  local sanitized=()
+  if [ -n "${LOOSETYPE_SERVER_PRELOAD:-}" ]; then
+    local stop_at_first=abort_on_error=1:halt_on_error=1:log_path="$dir/sanitizer"
+    sanitized=(env LD_PRELOAD="$LOOSETYPE_SERVER_PRELOAD"
+      ASAN_OPTIONS="$stop_at_first:detect_leaks=0" UBSAN_OPTIONS="$stop_at_first:print_stacktrace=1")
+  fi
   # in_kind runs a root's server through exec all along: $! is its pid.
   # shellcheck disable=SC2046
-  in_kind "$kind" "$dir" "$plugins" -- "$(server_program "$kind")" \
+  in_kind "$kind" "$dir" "$plugins" -- "${sanitized[@]}" "$(server_program "$kind")" \
     $(server_options "$kind" "$dir") --plugin-dir="$plugins" </dev/null >/dev/null 2>&1 &
   local pid=$! tries=0
   until answers "$dir"; do
@@ -180,15 +194,30 @@ stop() {
   rm -f "$dir/mysqld.pid"
 }
 
+# Prints what a sanitizer found in the server of DIR, from its reports and
+# its log; answers whether it found anything.
+sanitizer_findings() {
+  local logs=("$1/error.log") report
+  for report in "$1"/sanitizer*; do [ -e "$report" ] && logs+=("$report"); done
+  grep -h -E -A 20 'runtime error|AddressSanitizer|UndefinedBehaviorSanitizer' "${logs[@]}" >&2
+}
+
 # However run's command ended: the command, then the server, then its folder.
+# A sanitizer's finding in the server fails the run.
 cleanup() {
+  local status=$?
   set +e
   if [ -n "${run_child:-}" ]; then
     kill "$run_child" 2>/dev/null
     wait "$run_child" 2>/dev/null
   fi
   stop "$run_dir"
+  if [ -n "${LOOSETYPE_SERVER_PRELOAD:-}" ] && sanitizer_findings "$run_dir"; then
+    echo "server.sh: a sanitizer reported on the server (above)" >&2
+    status=1
+  fi
   rm -rf "$run_dir"
+  exit "$status"
 }
 
 run() {

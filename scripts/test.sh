@@ -11,6 +11,7 @@
 #   scripts/test.sh mariadb-11.8|mysql-9.7        the server tests on that server (in a Debian root)
 #   scripts/test.sh exports                       the library's exports: 4 build types, 2 compilers
 #   scripts/test.sh sanitizers                    unit tests under ASan+UBSan (twice), then TSan
+#   scripts/test.sh sanitized-server              the server tests with an ASan+UBSan library
 #   scripts/test.sh clang                         unit tests built with clang++, as are the fuzz targets
 #   scripts/test.sh fuzz [SECS]                   every fuzz target, SECS each (60)
 set -euo pipefail
@@ -82,6 +83,17 @@ sanitizers() {
   sanitized "$root/build-thread" -DLOOSETYPE_SANITIZE=thread
 }
 
+# The server tests once more against the library built with ASan+UBSan
+# (build-address/), loaded into a server that preloads the sanitizer's
+# runtime and stops at its first finding; server.sh fails the run on any.
+sanitized_server() {
+  need_packages "${BUILD_PACKAGES[@]}" "${SERVER_PACKAGES[@]}"
+  need_locales
+  build "$root/build-address" -DCMAKE_BUILD_TYPE=Debug -DLOOSETYPE_SANITIZE=address,undefined
+  LOOSETYPE_SERVER_PRELOAD=$(g++ -print-file-name=libasan.so) \
+    ctest --test-dir "$root/build-address" --output-on-failure -L server
+}
+
 # The clang++ build (build-clang/): the tests and the fuzz targets together.
 build_clang() {
   need_packages "${BUILD_PACKAGES[@]}" "${CLANG_PACKAGES[@]}"
@@ -123,6 +135,7 @@ case "${1:-}" in
   unit | server | clients | cluster | cluster-mysql | package | mariadb-11.8 | mysql-9.7) tests "$1" ;;
   exports) exports ;;
   sanitizers) sanitizers ;;
+  sanitized-server) sanitized_server ;;
   clang) clang_unit ;;
   fuzz) fuzz "${2:-}" ;;
   *) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;

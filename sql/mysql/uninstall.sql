@@ -23,22 +23,27 @@
 -- function: DROP FUNCTION there drops only a loadable function, and IF
 -- EXISTS makes a name that is not registered no error. The script leaves
 -- information_schema as the current database. Safe to run again.
+--
+-- A call of one of the functions is its bare name in any letter case, not a
+-- stored function's `db`.`IsDate`(...) nor a longer name that ends alike; the
+-- pattern is written out at each use, as a literal takes the collation of
+-- the catalogue's text where a variable would clash with it.
 SET @loosetype_read_only = @@session.transaction_read_only,
     @loosetype_refusal = 'loosetype: not uninstalled: its checks did not run';
 SET SESSION transaction_read_only = 1;
 USE information_schema;
-SET @loosetype_calls =
-  '(?i)(^|[^.`[:alnum:]_$])`?(isdate|isnumeric|ymdtodate)`?[[:space:]]*[(]';
 SET @loosetype_refusal = CASE
   WHEN NOT EXISTS (SELECT 1 FROM mysql.func WHERE name IN ('IsDate', 'IsNumeric', 'ymdToDate'))
     THEN NULL
   WHEN EXISTS (SELECT 1 FROM performance_schema.processlist
-               WHERE ID <> CONNECTION_ID() AND INFO REGEXP @loosetype_calls)
+               WHERE ID <> CONNECTION_ID() AND INFO REGEXP
+                 '(?i)(^|[^.`[:alnum:]_$])`?(isdate|isnumeric|ymdtodate)`?[[:space:]]*[(]')
     THEN (SELECT LEFT(CONCAT('loosetype: not uninstalled: sessions ',
                              GROUP_CONCAT(ID ORDER BY ID),
                              ' are running statements that call the functions'), 400)
           FROM performance_schema.processlist
-          WHERE ID <> CONNECTION_ID() AND INFO REGEXP @loosetype_calls)
+          WHERE ID <> CONNECTION_ID() AND INFO REGEXP
+                 '(?i)(^|[^.`[:alnum:]_$])`?(isdate|isnumeric|ymdtodate)`?[[:space:]]*[(]')
   WHEN COALESCE(@loosetype_uninstall_anyway, 0) = 1 THEN NULL
   WHEN (SELECT COUNT(DISTINCT PRIVILEGE_TYPE) FROM information_schema.USER_PRIVILEGES
         WHERE GRANTEE = CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''',
@@ -59,7 +64,8 @@ SET @loosetype_refusal = CASE
                     UNION ALL
                     SELECT CONCAT(EVENT_SCHEMA, '.', EVENT_NAME), EVENT_DEFINITION
                     FROM information_schema.EVENTS) AS objects
-              WHERE body REGEXP @loosetype_calls) AS used)
+              WHERE body REGEXP
+                 '(?i)(^|[^.`[:alnum:]_$])`?(isdate|isnumeric|ymdtodate)`?[[:space:]]*[(]') AS used)
 END;
 SET SESSION transaction_read_only = @loosetype_refusal IS NOT NULL OR @loosetype_read_only;
 -- The refusal's message, as the error of a setting no server takes.
@@ -69,4 +75,4 @@ DROP FUNCTION IF EXISTS IsDate;
 DROP FUNCTION IF EXISTS IsNumeric;
 DROP FUNCTION IF EXISTS ymdToDate;
 SET SESSION transaction_read_only = @loosetype_read_only;
-SET @loosetype_read_only = NULL, @loosetype_refusal = NULL, @loosetype_calls = NULL;
+SET @loosetype_read_only = NULL, @loosetype_refusal = NULL;

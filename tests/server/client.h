@@ -186,6 +186,12 @@ inline bool isMySql(Connection &sql) {
   return sql.value("SELECT VERSION()")->find("MariaDB") == std::string::npos;
 }
 
+// The uninstall script for the server: MySQL runs no compound statement
+// outside a stored program, so it has one of its own.
+inline std::string uninstallScript(Connection &sql) {
+  return isMySql(sql) ? "mysql/uninstall.sql" : "uninstall.sql";
+}
+
 // Registers the functions with sql/install.sql and makes the tests' database.
 inline void prepareServer(Connection &sql) {
   sql.query(sqlScript("install.sql"));

@@ -13,6 +13,7 @@ namespace {
 
 using loosetype::test::Connection;
 using loosetype::test::isMySql;
+using loosetype::test::uninstallScript;
 using loosetype::test::prepareServer;
 using loosetype::test::sqlScript;
 
@@ -178,11 +179,6 @@ TEST_F(SqlTypes, WrongArgumentCountsFailWithTheInitialisersMessage) {
     EXPECT_NE(failure->find(c.message), std::string::npos) << c.call << ": " << *failure;
   }
   EXPECT_TRUE(sql.alive());
-}
-
-// MySQL's uninstall script runs with no current database.
-std::string uninstallScript(Connection &sql) {
-  return isMySql(sql) ? "mysql/uninstall.sql" : "uninstall.sql";
 }
 
 TEST_F(SqlTypes, ScriptsInstallAndRemoveAndRunTwice) {
