@@ -1,26 +1,36 @@
 #!/usr/bin/env bash
-# Throwaway sets of MariaDB servers of the project's own, for the tests of the
-# library on several servers: an asynchronous primary and replica, or a
-# three-node Galera cluster. Each node is a private server in a folder of its
-# own (configuration file, data, log, Unix socket) with a copy of the library
-# in a plugin directory of its own, so that a test can take it away from one
-# node. Nodes listen on 127.0.0.1 only, on ports found free at start; they
-# read no configuration but their own and never touch a system server or its
-# data. Started by root they run as the mysql user (Galera's rsync state
+# Throwaway sets of servers of the project's own, for the tests of the library
+# on several servers. Of this machine's MariaDB: an asynchronous primary and
+# replica, or a three-node Galera cluster. Of MySQL 9.7, run from Debian's
+# packages inside the unstable root that scripts/root.sh makes and keeps: a
+# GTID primary and replica, or a three-member Group Replication group in
+# single-primary mode. Each node is a private server in a folder of its own
+# (configuration file, data, log, Unix socket) with a copy of the library in a
+# plugin directory of its own, so that a test can take it away from one node.
+# Nodes listen on 127.0.0.1 only, on ports found free at start; they read no
+# configuration but their own and never touch a system server or its data.
+# MariaDB nodes started by root run as the mysql user (Galera's rsync state
 # transfer cannot run as root); the caller's account of the same name is
-# checked through the socket's peer credentials, with no password. The
-# replica's login to the primary has a password made for the run, which is
-# never printed nor written outside the replica's data directory.
+# checked through the socket's peer credentials, with no password. MySQL nodes
+# run as root, with the account root made without a password by
+# `mysqld --initialize-insecure`, reachable only through the socket in a
+# folder that only root may enter; a root's server sees the set's folder at
+# its own path. The replication login between nodes has a password made for
+# the run, which is never printed nor written outside the nodes' data
+# directories.
 #
-#   scripts/cluster.sh start DIR PLUGIN_DIR replication|galera
-#                                          make DIR, start the nodes: primary
-#                                          and replica, or node1 to node3
+#   scripts/cluster.sh start DIR PLUGIN_DIR KIND
+#                                          make DIR, start the nodes of KIND:
+#                                          replication, mysql-replication
+#                                          (primary and replica), galera or
+#                                          mysql-group (node1 to node3)
 #   scripts/cluster.sh stop DIR            stop every node of DIR and wait
 #   scripts/cluster.sh stop-node DIR NODE  stop one node and wait
-#   scripts/cluster.sh start-node DIR NODE start it again (a Galera node rejoins)
+#   scripts/cluster.sh start-node DIR NODE start it again (a Galera node or a
+#                                          group member rejoins)
 #   scripts/cluster.sh client DIR NODE [ARGS...]
-#                                          the mariadb client, connected to NODE
-#   scripts/cluster.sh run replication|galera PLUGIN_DIR CMD...
+#                                          the server's own client, connected to NODE
+#   scripts/cluster.sh run KIND PLUGIN_DIR CMD...
 #                                          start in a new folder, run CMD with
 #                                          LOOSETYPE_CLUSTER_DIR,
 #                                          LOOSETYPE_SQL_USER and
@@ -28,7 +38,9 @@
 #                                          node however CMD ends
 set -euo pipefail
 . "$(dirname "$0")/run_command.sh"
+. "$(dirname "$0")/root.sh"
 me=$(id -un)
+mysql_suite=unstable  # the root that MySQL 9.7 runs in
 galera=/usr/lib/galera/libgalera_smm.so
 ports=()  # every port handed out by this run, so that none is handed out twice
 
@@ -53,6 +65,22 @@ free_port() {
 # Takes DIR NODE; answers the node's configuration file.
 config() { echo "$1/$2/my.cnf"; }
 
+# Takes DIR; answers the server its nodes run: mariadb or mysql.
+server_of() { case "$(cat "$1/kind")" in mysql-*) echo mysql ;; *) echo mariadb ;; esac; }
+
+# Takes DIR NODE CMD...; becomes CMD where the node's server lives: here, or
+# in the MySQL root with the node's folder seen at its own path. CMD keeps the
+# pid, so that a server started in the background is known by it.
+at_node() {
+  local dir=$1 node=$2
+  shift 2
+  if [ "$(server_of "$dir")" = mysql ]; then
+    root_run --bind "$dir/$node" "$mysql_suite" "$@"
+  else
+    exec "$@"
+  fi
+}
+
 # Takes DIR NODE SERVER_ID PORT, then extra option lines; writes the node's
 # configuration file and makes its folders, owned by the user it runs as.
 write_node() {
@@ -71,14 +99,24 @@ write_node() {
     echo "bind-address=127.0.0.1"
     echo "port=$port"
     echo "server-id=$id"
-    [ "$(id -u)" -eq 0 ] && echo "user=mysql"
     # Small and quick, for servers that live minutes.
     echo "innodb-buffer-pool-size=64M"
-    echo "innodb-log-file-size=16M"
     echo "max-connections=50"
+    if [ "$(server_of "$dir")" = mysql ]; then
+      echo "user=root"
+      echo "mysqlx=OFF"
+      echo "secure-file-priv=$home/files"  # without it mysqld aborts
+      echo "skip-name-resolve"             # a root has no host name
+      echo "gtid-mode=ON"
+      echo "enforce-gtid-consistency=ON"
+      mkdir -p "$home/files"
+    else
+      [ "$(id -u)" -eq 0 ] && echo "user=mysql"
+      echo "innodb-log-file-size=16M"
+    fi
     printf '%s\n' "$@"
   } >"$(config "$dir" "$node")"
-  [ "$(id -u)" -eq 0 ] && chown -R mysql:mysql "$home"
+  [ "$(id -u)" -eq 0 ] && [ "$(server_of "$dir")" = mariadb ] && chown -R mysql:mysql "$home"
   chmod 700 "$home"
 }
 
@@ -93,9 +131,16 @@ put_library() {
 client() {
   local dir=$1 node=$2
   shift 2
-  mariadb --no-defaults --socket="$dir/$node/mysqld.sock" --user="$me" "$@"
+  if [ "$(server_of "$dir")" = mysql ]; then
+    # Without --commands the batch client sends SOURCE to the server.
+    (at_node "$dir" "$node" mysql --no-defaults --commands --socket="$dir/$node/mysqld.sock" \
+      --user=root "$@")
+  else
+    mariadb --no-defaults --socket="$dir/$node/mysqld.sock" --user="$me" "$@"
+  fi
 }
 
+# This machine's client asks either server: its ping answers without logging in.
 answers() { mariadb-admin --no-defaults --socket="$1/$2/mysqld.sock" --user="$me" \
   --connect-timeout=2 ping >/dev/null 2>&1; }
 
@@ -110,15 +155,14 @@ start_node() {
   local home="$dir/$node" cnf
   cnf=$(config "$dir" "$node")
   if [ ! -d "$home/data/mysql" ]; then
-    mariadb-install-db --defaults-file="$cnf" --wsrep-on=OFF --skip-test-db \
-      --auth-root-authentication-method=socket --auth-root-socket-user="$me" \
-      >"$home/install.log" 2>&1 || {
-      echo "cluster.sh: mariadb-install-db failed for $node; its output:" >&2
-      tail -n 20 "$home/install.log" >&2
+    install_db "$dir" "$node" >"$home/install.log" 2>&1 || {
+      echo "cluster.sh: the data directory of $node was not made; the end of its logs:" >&2
+      tail -n 20 "$home/install.log" "$home/error.log" >&2
       return 1
     }
   fi
-  mariadbd --defaults-file="$cnf" "$@" </dev/null >/dev/null 2>&1 &
+  at_node "$dir" "$node" "$(server_program "$dir")" --defaults-file="$cnf" "$@" \
+    </dev/null >/dev/null 2>&1 &
   local pid=$! tries=0
   echo "$pid" >"$home/pid"
   until answers "$dir" "$node" &&
@@ -132,6 +176,20 @@ start_node() {
     sleep 0.1
   done
 }
+
+# Takes DIR NODE; makes the node's first data directory.
+install_db() {
+  local dir=$1 node=$2 cnf
+  cnf=$(config "$dir" "$node")
+  if [ "$(server_of "$dir")" = mysql ]; then
+    (at_node "$dir" "$node" mysqld --defaults-file="$cnf" --initialize-insecure)
+  else
+    mariadb-install-db --defaults-file="$cnf" --wsrep-on=OFF --skip-test-db \
+      --auth-root-authentication-method=socket --auth-root-socket-user="$me"
+  fi
+}
+
+server_program() { if [ "$(server_of "$1")" = mysql ]; then echo mysqld; else echo mariadbd; fi; }
 
 # Takes DIR NODE; answers the pid of the node's server while it runs, checked
 # against its command line so that a reused pid is never signalled.
@@ -177,34 +235,55 @@ stop() {
   stop_node "$dir" $(nodes "$dir")
 }
 
-# Takes DIR PLUGIN_DIR; a primary with a binary log and a replica of it.
+# A password made for the run, for the login that nodes replicate through.
+# Kept in the shell and sent through pipes: never on a command line, in a log
+# or in a binary log.
+new_password() { head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9'; }
+
+# Takes DIR NODE PASSWORD; makes on the node the login that other nodes
+# replicate through, outside its binary log.
+replication_login() {
+  printf "SET sql_log_bin = 0;
+    CREATE USER 'loosetype_repl'@'127.0.0.1' IDENTIFIED BY '%s';
+    GRANT REPLICATION SLAVE ON *.* TO 'loosetype_repl'@'127.0.0.1';
+    SET sql_log_bin = 1;" "$3" | client "$1" "$2"
+}
+
+# Takes DIR PLUGIN_DIR; a primary with a binary log and a replica of it that
+# follows it by GTID.
 start_replication() {
-  local dir=$1 library=$2/loosetype.so primary_port replica_port
+  local dir=$1 library=$2/loosetype.so primary_port replica_port format=()
   free_port primary_port
   free_port replica_port
-  write_node "$dir" primary 1 "$primary_port" log-bin=binlog binlog-format=MIXED
+  # MySQL 9.7 logs in ROW format unless told; the option is deprecated there.
+  [ "$(server_of "$dir")" = mariadb ] && format=(binlog-format=MIXED)
+  write_node "$dir" primary 1 "$primary_port" log-bin=binlog "${format[@]}"
   write_node "$dir" replica 2 "$replica_port" relay-log=relay-bin
   put_library "$dir" primary "$library"
   put_library "$dir" replica "$library"
   start_node "$dir" primary
   start_node "$dir" replica
-  # Kept in this shell and sent through pipes: never on a command line, in a
-  # log or in the primary's binary log.
   local password
-  password=$(head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
-  printf "SET sql_log_bin = 0;
-    CREATE USER 'loosetype_repl'@'127.0.0.1' IDENTIFIED BY '%s';
-    GRANT REPLICATION SLAVE ON *.* TO 'loosetype_repl'@'127.0.0.1';" "$password" |
-    client "$dir" primary
-  printf "CHANGE MASTER TO MASTER_HOST = '127.0.0.1', MASTER_PORT = %s,
-    MASTER_USER = 'loosetype_repl', MASTER_PASSWORD = '%s', MASTER_USE_GTID = slave_pos;
-    START SLAVE;" "$primary_port" "$password" | client "$dir" replica
+  password=$(new_password)
+  replication_login "$dir" primary "$password"
+  if [ "$(server_of "$dir")" = mysql ]; then
+    # The login's caching_sha2_password needs the primary's key, or TLS.
+    printf "CHANGE REPLICATION SOURCE TO SOURCE_HOST = '127.0.0.1', SOURCE_PORT = %s,
+      SOURCE_USER = 'loosetype_repl', SOURCE_PASSWORD = '%s', SOURCE_AUTO_POSITION = 1,
+      GET_SOURCE_PUBLIC_KEY = 1;
+      START REPLICA;" "$primary_port" "$password" | client "$dir" replica
+  else
+    printf "CHANGE MASTER TO MASTER_HOST = '127.0.0.1', MASTER_PORT = %s,
+      MASTER_USER = 'loosetype_repl', MASTER_PASSWORD = '%s', MASTER_USE_GTID = slave_pos;
+      START REPLICA;" "$primary_port" "$password" | client "$dir" replica
+  fi
   local tries=0
-  until [ "$(status "$dir" replica Slave_running)" = ON ] &&
-    [ "$(status "$dir" primary Slaves_connected)" = 1 ]; do
+  # Both threads run once the replica has logged in to the primary; MariaDB
+  # names them Slave_, MySQL Replica_.
+  until [ "$(client "$dir" replica -e 'SHOW REPLICA STATUS\G' | grep -cE '_(IO|SQL)_Running: Yes$')" = 2 ]; do
     if [ $((tries += 1)) -gt 300 ]; then
       echo "cluster.sh: the replica did not connect to the primary:" >&2
-      client "$dir" replica -e 'SHOW SLAVE STATUS\G' | grep -E 'Running|Error' >&2
+      client "$dir" replica -e 'SHOW REPLICA STATUS\G' | grep -E 'Running|Error' >&2
       return 1
     fi
     sleep 0.1
@@ -239,6 +318,73 @@ start_galera() {
   start_node "$dir" node3
 }
 
+# Takes DIR NODE; answers the member's state in its own view of the group:
+# ONLINE, RECOVERING, ERROR, or nothing while it is in none.
+member_state() {
+  client "$1" "$2" -N -B -e "SELECT MEMBER_STATE FROM performance_schema.replication_group_members
+    WHERE MEMBER_ID = @@server_uuid"
+}
+
+# Takes DIR NODE and the statements that start Group Replication on it; waits
+# until the member is ONLINE, having caught up with the group.
+join_group() {
+  local dir=$1 node=$2 tries=0
+  client "$dir" "$node" -e "$3"
+  until [ "$(member_state "$dir" "$node")" = ONLINE ]; do
+    if [ $((tries += 1)) -gt 1200 ]; then
+      echo "cluster.sh: $node did not join the group; the end of its log:" >&2
+      tail -n 30 "$dir/$node/error.log" >&2 || true
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
+# Takes DIR NODE; starts the node, and a member of a group back into it.
+start_member() {
+  start_node "$1" "$2"
+  [ "$(cat "$1/kind")" != mysql-group ] || join_group "$1" "$2" "START GROUP_REPLICATION"
+}
+
+# Takes DIR PLUGIN_DIR; three Group Replication members in single-primary
+# mode, node1 bootstrapping the group and the others joining it by
+# distributed recovery from its binary log. Each keeps the recovery login in
+# its data directory, so that a restarted member can rejoin.
+start_group() {
+  local dir=$1 library=$2/loosetype.so i seeds=() port=() group=() name password
+  name=$(cat /proc/sys/kernel/random/uuid)
+  for i in 1 2 3; do
+    free_port "port[i]"
+    free_port "group[i]"
+    seeds+=("127.0.0.1:${group[i]}")
+  done
+  for i in 1 2 3; do
+    # loose-: the options of a plugin that mysqld --initialize does not load.
+    write_node "$dir" "node$i" "$i" "${port[i]}" log-bin=binlog report-host=127.0.0.1 \
+      plugin-load-add=group_replication.so \
+      loose-group-replication-group-name="$name" \
+      loose-group-replication-start-on-boot=OFF \
+      loose-group-replication-local-address="127.0.0.1:${group[i]}" \
+      loose-group-replication-group-seeds="$(IFS=,; echo "${seeds[*]}")" \
+      loose-group-replication-ip-allowlist=127.0.0.1 \
+      loose-group-replication-recovery-get-public-key=ON
+    put_library "$dir" "node$i" "$library"
+    # The plugin, from the root's own plugin directory: mysqld takes no path.
+    ln -s /usr/lib/mysql/plugin/group_replication.so "$dir/node$i/plugin/"
+  done
+  password=$(new_password)
+  for i in 1 2 3; do
+    start_node "$dir" "node$i"
+    replication_login "$dir" "node$i" "$password"
+    printf "CHANGE REPLICATION SOURCE TO SOURCE_USER = 'loosetype_repl', SOURCE_PASSWORD = '%s'
+      FOR CHANNEL 'group_replication_recovery';" "$password" | client "$dir" "node$i"
+  done
+  join_group "$dir" node1 "SET GLOBAL group_replication_bootstrap_group = ON;
+    START GROUP_REPLICATION; SET GLOBAL group_replication_bootstrap_group = OFF"
+  join_group "$dir" node2 "START GROUP_REPLICATION"
+  join_group "$dir" node3 "START GROUP_REPLICATION"
+}
+
 start() {
   local dir=$1 plugins=$2 kind=$3
   [ -f "$plugins/loosetype.so" ] || {
@@ -249,12 +395,18 @@ start() {
     echo "cluster.sh: $dir is too long a path for the servers' sockets" >&2
     return 1
   fi
+  case "$kind" in
+    replication | galera | mysql-replication | mysql-group) ;;
+    *) echo "cluster.sh: no such kind of cluster: $kind" >&2; return 2 ;;
+  esac
   mkdir -p "$dir"
   chmod 711 "$dir"  # the mysql user reaches its nodes' folders, and lists nothing
+  echo "$kind" >"$dir/kind"
+  plugins=$(cd "$plugins" && pwd)
   case "$kind" in
-    replication) start_replication "$dir" "$(cd "$plugins" && pwd)" ;;
-    galera) start_galera "$dir" "$(cd "$plugins" && pwd)" ;;
-    *) echo "cluster.sh: no such kind of cluster: $kind" >&2; return 2 ;;
+    replication | mysql-replication) start_replication "$dir" "$plugins" ;;
+    galera) start_galera "$dir" "$plugins" ;;
+    mysql-group) start_group "$dir" "$plugins" ;;
   esac
 }
 
@@ -296,7 +448,7 @@ case "$command" in
     ;;
   stop) stop "$@" ;;
   stop-node) stop_node "$@" ;;
-  start-node) start_node "$@" ;;
+  start-node) start_member "$@" ;;
   client) client "$@" ;;
   run) run "$@" ;;
   *)

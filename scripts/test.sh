@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The test command: installs the Debian packages that are missing, builds and
 # runs the tests. Each build has a folder of its own beside build/.
-#   scripts/test.sh                               unit, server, clients, cluster and package tests
-#                                                 (build/), the server tests on every server
-#   scripts/test.sh unit|server|clients|cluster|package   one label of them; server is this
-#                                                 machine's MariaDB
+#   scripts/test.sh                               unit, server, clients, cluster, cluster-mysql
+#                                                 and package tests (build/), the server tests
+#                                                 on every server
+#   scripts/test.sh unit|server|clients|cluster|cluster-mysql|package   one label of them;
+#                                                 server is this machine's MariaDB, cluster its
+#                                                 replication and Galera, cluster-mysql MySQL
+#                                                 9.7's replication and Group Replication
 #   scripts/test.sh mariadb-11.8|mysql-9.7        the server tests on that server (in a Debian root)
 #   scripts/test.sh exports                       the library's exports: 4 build types, 2 compilers
 #   scripts/test.sh sanitizers                    unit tests under ASan+UBSan (twice), then TSan
@@ -36,7 +39,8 @@ tests() {
     "${CLUSTER_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
   need_locales
   build "$root/build" -DLOOSETYPE_TESTS=ON
-  ctest --test-dir "$root/build" --output-on-failure ${1:+-L "$1"}
+  # A label matches whole: cluster is not cluster-mysql.
+  ctest --test-dir "$root/build" --output-on-failure ${1:+-L "^$1\$"}
 }
 
 # The library alone in each build type with each compiler, its dynamic
@@ -128,7 +132,7 @@ fuzz() {
 
 case "${1:-}" in
   "") tests ;;
-  unit | server | clients | cluster | package | mariadb-11.8 | mysql-9.7) tests "$1" ;;
+  unit | server | clients | cluster | cluster-mysql | package | mariadb-11.8 | mysql-9.7) tests "$1" ;;
   exports) exports ;;
   sanitizers) sanitizers ;;
   sanitized-server) sanitized_server ;;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -72,6 +73,26 @@ inline void clusterScript(const std::string &command, const std::string &node) {
   if (posix_spawn(&pid, script.c_str(), nullptr, nullptr, argv.data(), environ) != 0 ||
       waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     throw std::runtime_error("scripts/cluster.sh " + command + " " + node + " failed");
+}
+
+// Removes the functions from the node as a DBA does: the project's uninstall
+// script for its server through the server's own command-line client, in a
+// session of its own with no current database, after the statements in
+// before ("SET SESSION ...", with no quote). Throws with what the client
+// printed when it fails.
+inline void uninstall(const std::string &node, const std::string &before = "") {
+  const std::string source = LOOSETYPE_SOURCE_DIR;
+  const std::string script = isMySql(*connect(node)) ? "mysql/uninstall.sql" : "uninstall.sql";
+  const std::string first = before.empty() ? "" : "printf '%s;\\n' '" + before + "'; ";
+  const std::string command = "{ " + first + "cat '" + source + "/sql/" + script + "'; } | '" +
+                              source + "/scripts/cluster.sh' client '" +
+                              clusterVariable("LOOSETYPE_CLUSTER_DIR") + "' " + node + " 2>&1";
+  FILE *pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("cannot run the client");
+  std::string output;
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  if (pclose(pipe) != 0) throw std::runtime_error("sql/" + script + " failed on " + node + ": " + output);
 }
 
 // The loadable functions that mysql.func lists for the library, by name:

@@ -1,7 +1,10 @@
-// The library on an asynchronous primary and replica: registration and rows
-// written with the functions reach the replica in every binary log format,
-// and the replica's SQL thread survives every step a DBA takes.
+// The library on an asynchronous primary and replica, of MariaDB or of MySQL:
+// registration and rows written with the functions reach the replica in every
+// binary log format, and the replica's SQL thread survives every step a DBA
+// takes.
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,53 +25,70 @@ class Replication : public ::testing::Test {
   // on both servers.
   void SetUp() override {
     putLibrary("replica");
-    primary->query(sqlScript("uninstall.sql"));
+    uninstall("primary");
     caughtUp();
-    replica->query(sqlScript("uninstall.sql"));
+    uninstall("replica");
   }
 
   // Waits until the replica has applied all that the primary logged; throws,
-  // with the SQL thread's error, when it stops short.
+  // with the SQL thread's error, when it stops short. MariaDB's GTIDs are a
+  // position in each domain, MySQL's a set of transactions.
   void caughtUp() {
-    const std::string position = primary->value("SELECT @@gtid_binlog_pos").value_or("");
+    const std::string position =
+        primary->value(mysql ? "SELECT @@gtid_executed" : "SELECT @@gtid_binlog_pos").value_or("");
+    const std::string wait = mysql ? "WAIT_FOR_EXECUTED_GTID_SET" : "MASTER_GTID_WAIT";
     waitFor("the replica to reach " + position, [&] {
       if (const std::optional<std::string> error = sqlThread())
         throw std::runtime_error("the replica stopped short of " + position + ": " + *error);
-      return replica->value("SELECT MASTER_GTID_WAIT('" + position + "', 1)") == "0";
+      return replica->value("SELECT " + wait + "('" + position + "', 1)") == "0";
     });
+  }
+
+  // SHOW REPLICA STATUS, its thread columns named as MySQL names them
+  // (Replica_SQL_Running): MariaDB keeps the names Slave_.
+  std::map<std::string, std::optional<std::string>> replicaStatus() {
+    const auto shown = replica->record("SHOW REPLICA STATUS");
+    auto status = shown;
+    for (const auto &[column, value] : shown)
+      if (column.rfind("Slave_", 0) == 0) status["Replica_" + column.substr(6)] = value;
+    return status;
   }
 
   // The SQL thread's error ("1126: Can't open ..."), or nothing while it runs.
   std::optional<std::string> sqlThread() {
-    auto status = replica->record("SHOW REPLICA STATUS");
-    if (status["Slave_SQL_Running"] == "Yes" && status["Last_SQL_Errno"] == "0")
+    auto status = replicaStatus();
+    if (status["Replica_SQL_Running"] == "Yes" && status["Last_SQL_Errno"] == "0")
       return std::nullopt;
     return status["Last_SQL_Errno"].value_or("?") + ": " + status["Last_SQL_Error"].value_or("");
   }
 
-  // Runs an SQL script of the project on the primary in a binary log format.
-  void onPrimary(const std::string &script, const std::string &format) {
-    primary->query("SET SESSION binlog_format = " + format + ";" + sqlScript(script));
+  // Runs install.sql, or the uninstall, on the primary in a binary log format.
+  void installOnPrimary(const std::string &format) {
+    primary->query("SET SESSION binlog_format = " + format + ";" + sqlScript("install.sql"));
+  }
+  void uninstallOnPrimary(const std::string &format) {
+    uninstall("primary", "SET SESSION binlog_format = " + format);
   }
 
   std::unique_ptr<Connection> primary = connect("primary"), replica = connect("replica");
+  const bool mysql = isMySql(*primary);
 };
 
 TEST_F(Replication, RegistrationReachesTheReplicaAndEveryStepKeepsItRunning) {
   for (const std::string &format : FORMATS) {
     SCOPED_TRACE(format);
-    onPrimary("install.sql", format);
+    installOnPrimary(format);
     caughtUp();
     EXPECT_EQ(registered(*replica), "IsDate,IsNumeric,ymdToDate");
     EXPECT_EQ(calls(*replica), ANSWERS);
     // A second install leaves every registration as it is.
-    onPrimary("install.sql", format);
+    installOnPrimary(format);
     caughtUp();
     EXPECT_EQ(calls(*replica), ANSWERS);
-    onPrimary("uninstall.sql", format);
+    uninstallOnPrimary(format);
     caughtUp();
     EXPECT_EQ(registered(*replica), "");
-    onPrimary("uninstall.sql", format);
+    uninstallOnPrimary(format);
     caughtUp();
     EXPECT_EQ(sqlThread(), std::nullopt);
   }
@@ -82,7 +102,8 @@ TEST_F(Replication, RowsWrittenWithTheFunctionsAreTheSameOnTheReplica) {
     SCOPED_TRACE(format);
     const std::string database = "loosetype_" + format;
     primary->query("SET SESSION binlog_format = " + format);
-    const Row start = primary->query("SHOW MASTER STATUS")[0];
+    const Row start =
+        primary->query(mysql ? "SHOW BINARY LOG STATUS" : "SHOW MASTER STATUS")[0];
     writeWithTheFunctions(*primary, database);
     const std::vector<Row> warnings = primary->query("SHOW WARNINGS");
     const bool unsafe = !warnings.empty() && warnings[0][1] == "1592";
@@ -90,7 +111,7 @@ TEST_F(Replication, RowsWrittenWithTheFunctionsAreTheSameOnTheReplica) {
     bool rows = false;
     for (const Row &event : primary->query("SHOW BINLOG EVENTS IN '" + start[0].value() +
                                            "' FROM " + start[1].value()))
-      rows = rows || event[2].value_or("").find("_rows_v1") != std::string::npos;
+      rows = rows || event[2].value_or("").find("_rows") != std::string::npos;  // Write_rows...
     EXPECT_EQ(rows, format != "STATEMENT");
     caughtUp();
     EXPECT_EQ(checksum(*replica, database), checksum(*primary, database));
@@ -114,7 +135,8 @@ TEST_F(Replication, AReplicaWithoutTheLibraryStopsAndRecoversOnceItIsThere) {
   std::optional<std::string> stopped;
   waitFor("the replica's SQL thread to stop", [&] { return (stopped = sqlThread()).has_value(); });
   EXPECT_EQ(stopped.value().substr(0, 6), "1126: ") << *stopped;
-  EXPECT_EQ(replica->record("SHOW REPLICA STATUS")["Slave_IO_Running"], "Yes");
+  EXPECT_EQ(replicaStatus()["Replica_SQL_Running"], "No");
+  EXPECT_EQ(replicaStatus()["Replica_IO_Running"], "Yes");
   EXPECT_EQ(registered(*replica), "");
 
   putLibrary("replica");
