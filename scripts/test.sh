@@ -138,5 +138,5 @@ case "${1:-}" in
   sanitized-server) sanitized_server ;;
   clang) clang_unit ;;
   fuzz) fuzz "${2:-}" ;;
-  *) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
+  *) usage ;;
 esac
