@@ -198,7 +198,9 @@ struct StringCall {
 inline StringCall ymdToDateCall(const Arg &year, const Arg &month, const Arg &day) {
   Call call({year, month, day});
   host::UDF_INIT init{};
-  StringCall made{GuardedBytes(std::string(RESULT_SIZE, '\0')), nullptr, 99, UNTOUCHED,
+  // No zero byte in it before the call, so that an answer left unterminated
+  // runs into the unreadable page.
+  StringCall made{GuardedBytes(std::string(RESULT_SIZE, '#')), nullptr, 99, UNTOUCHED,
                   UNTOUCHED};
   made.answer = ymdToDate(&init, call.args(), made.result.data(), &made.length, &made.is_null,
                           &made.error);
