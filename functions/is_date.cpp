@@ -205,7 +205,7 @@ extern "C" {
 LOOSETYPE_EXPORT bool IsDate_init(UDF_INIT *initid, UDF_ARGS *args,
                                   char *message) {
   return loosetype::declareAnswer(initid, args, 1, 0, 1,
-                             "Wrong number of arguments to IsDate.", message);
+                                  "Wrong number of arguments to IsDate.", message);
 }
 
 LOOSETYPE_EXPORT long long IsDate(UDF_INIT *, UDF_ARGS *args, char *, char *) {

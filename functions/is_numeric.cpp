@@ -23,9 +23,9 @@ using loosetype::NUMBER_WINDOW;
 
 namespace {
 
-// Takes a text of at most NUMBER_WINDOW bytes; answers whether strtod, given it
-// alone, reads all of it, and no 'x' or 'X' stands in it. Kept out of line,
-// so that its copy takes no room in the frame of the common reading.
+// Takes a text of at most NUMBER_WINDOW bytes; answers whether strtod, given
+// it alone, reads all of it, and no 'x' or 'X' stands in it. Kept out of
+// line, so that its copy takes no room in the frame of the common reading.
 [[gnu::noinline, gnu::cold]] bool strtodReadsAll(const char *text, std::size_t length) {
   char copy[NUMBER_WINDOW + 1];
   if (length == 0 || length > NUMBER_WINDOW) return false;
@@ -55,9 +55,9 @@ const char *skipNonDigits(const char *p, const char *end) {
   return p;
 }
 
-// Takes a text argument's content: no outer white space, at most NUMBER_WINDOW
-// bytes, perhaps zero bytes (which no number holds); answers whether strtod
-// reads all of it as one decimal number.
+// Takes a text argument's content: no outer white space, at most
+// NUMBER_WINDOW bytes, perhaps zero bytes (which no number holds); answers
+// whether strtod reads all of it as one decimal number.
 bool isNumber(const char *text, std::size_t length) {
   const char *p = text, *const end = text + length;
   if (p < end && (*p == '+' || *p == '-')) ++p;
@@ -103,7 +103,7 @@ extern "C" {
 LOOSETYPE_EXPORT bool IsNumeric_init(UDF_INIT *initid, UDF_ARGS *args,
                                      char *message) {
   return loosetype::declareAnswer(initid, args, 1, 0, 1,
-                             "Wrong number of arguments to IsNumeric.", message);
+                                  "Wrong number of arguments to IsNumeric.", message);
 }
 
 LOOSETYPE_EXPORT long long IsNumeric(UDF_INIT *, UDF_ARGS *args, char *,

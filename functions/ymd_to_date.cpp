@@ -102,7 +102,7 @@ extern "C" {
 LOOSETYPE_EXPORT bool ymdToDate_init(UDF_INIT *initid, UDF_ARGS *args,
                                      char *message) {
   return loosetype::declareAnswer(initid, args, 3, 1, 10,
-                             "Wrong number of arguments to ymdToDate.", message);
+                                  "Wrong number of arguments to ymdToDate.", message);
 }
 
 LOOSETYPE_EXPORT char *ymdToDate(UDF_INIT *, UDF_ARGS *args, char *result,
