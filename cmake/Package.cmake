@@ -9,7 +9,7 @@ set(LOOSETYPE_PACKAGE_MAINTAINER "loosetype maintainers <maintainers@users.norep
     CACHE STRING "The Debian package's Maintainer field")
 
 install(FILES sql/install.sql sql/uninstall.sql DESTINATION share/loosetype)
-install(FILES sql/mysql/install.sql sql/mysql/uninstall.sql DESTINATION share/loosetype/mysql)
+install(FILES sql/mysql/uninstall.sql DESTINATION share/loosetype/mysql)
 
 # Debian's policy for a native package's documentation: the changelog
 # compressed with gzip -9n (no name or time stamp in it).

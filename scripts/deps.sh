@@ -22,8 +22,13 @@ SERVER_PACKAGES=(mariadb-server mariadb-client libmariadb-dev libmariadbd-dev)
 # What the replica and the Galera cluster take: Galera, and its rsync state
 # transfer with a tool that finds the listening rsync daemon.
 CLUSTER_PACKAGES=(galera-4 rsync lsof)
-# What the clang builds take: the compiler, and its sanitizer and fuzzer runtimes.
-CLANG_PACKAGES=(clang libclang-rt-14-dev)
+# The client libraries the clients tests call the functions through (Node.js's
+# connectors come from npm, into the build).
+CLIENT_PACKAGES=(python3-mysqldb python3-pymysql python3-sqlalchemy python3-pandas php-cli php-mysql
+  libdbd-mariadb-perl libdbd-mysql-perl)
+# What the clang builds take: the compiler, and its sanitizer and fuzzer runtimes
+# (for the release's own clang, under a name every release has).
+CLANG_PACKAGES=(clang libclang-rt-dev)
 # What building and checking the Debian package takes: dpkg-shlibdeps and
 # dpkg-buildflags, and lintian.
 PACKAGE_PACKAGES=(dpkg-dev lintian)

@@ -1,44 +1,135 @@
 #!/usr/bin/env bash
-# A throwaway MariaDB server of the project's own, for trying the functions and
-# for the tests through SQL. Everything it has lives in one folder: its data
+# A throwaway server of the project's own, for trying the functions and for the
+# tests through SQL. Everything it has lives in one folder: its data
 # directory, its Unix socket, its log. It reads no configuration file, opens
-# no network port and never touches a system server or its data. It runs as
-# the caller, whose account of the same name (root's too, when root runs it)
-# is checked through the socket's peer credentials: there is no password.
+# no network port and never touches a system server or its data.
 #
-#   scripts/server.sh start DIR PLUGIN_DIR   make DIR, start, wait until it answers
-#   scripts/server.sh stop DIR               stop it cleanly and wait
-#   scripts/server.sh client DIR [ARGS...]   the mariadb client, connected
-#   scripts/server.sh run PLUGIN_DIR CMD...  start in a new folder under
-#                                            PLUGIN_DIR, run CMD with
-#                                            LOOSETYPE_SOCKET, LOOSETYPE_SQL_USER
-#                                            and LOOSETYPE_SERVER_DIR set, stop
-#                                            the server however CMD ends
+# KIND is the server: `mariadb`, this machine's own (the default), or one run
+# from Debian's packages inside a root that scripts/root.sh makes and keeps:
+# `mariadb-11.8` (trixie) and `mysql-9.7` (unstable). PLUGIN_DIR and DIR are
+# host folders; a root's server sees them at the same paths, and its socket
+# too. The machine's MariaDB runs as the caller, whose account of the same
+# name (root's too) is checked through the socket's peer credentials; a
+# root's server runs as root, as the account root: MariaDB's checked the same
+# way, MySQL's made without a password by `mysqld --initialize-insecure`,
+# reachable only through the socket in DIR, which only its owner may enter.
+#
+#   scripts/server.sh start [KIND] DIR PLUGIN_DIR   make DIR, start, wait until it answers
+#   scripts/server.sh stop DIR                      stop it cleanly and wait
+#   scripts/server.sh client DIR [ARGS...]          the kind's own client, connected, in the current folder
+#                                                   (a script on stdin, ARGS as for it)
+#   scripts/server.sh prepare KIND OUT_DIR         make the kind's root (when missing) with
+#                                                   the tests' de_DE.UTF-8 locale, and build
+#                                                   the library in it into OUT_DIR
+#   scripts/server.sh run [KIND] PLUGIN_DIR CMD...  start in a new folder under
+#                                                   PLUGIN_DIR, run CMD with
+#                                                   LOOSETYPE_SOCKET, LOOSETYPE_SQL_USER,
+#                                                   LOOSETYPE_SERVER_DIR and
+#                                                   LOOSETYPE_SERVER_KIND set, stop
+#                                                   the server however CMD ends
+#
+# With LOOSETYPE_SERVER_PRELOAD naming a sanitizer's runtime (libasan.so), the
+# machine's MariaDB starts with it preloaded, for a library built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and stops at the first
+# finding; run then fails when the server's log or reports hold one.
 set -euo pipefail
 . "$(dirname "$0")/run_command.sh"
-me=$(id -un)
-as_user=()
-[ "$(id -u)" -eq 0 ] && as_user=(--user=root)  # the server refuses root unless told
+. "$(dirname "$0")/root.sh"
+
+# The root each kind runs in, and what that root holds for it.
+kind_suite() {
+  case "$1" in
+    mariadb) echo "" ;;
+    mariadb-11.8) echo trixie ;;
+    mysql-9.7) echo unstable ;;
+    *) return 1 ;;
+  esac
+}
+kind_packages() {
+  case "$1" in
+    mariadb-11.8) echo mariadb-server-core mariadb-client-core ;;
+    mysql-9.7) echo mysql-server-core mysql-client libmysqlclient-dev ;;
+  esac
+}
+is_kind() { kind_suite "$1" >/dev/null 2>&1; }
+kind_of() { cat "$1/kind" 2>/dev/null || echo mariadb; }
+
+# sql_user KIND: the account the caller reaches the server as.
+sql_user() { if [ "$1" = mariadb ]; then id -un; else echo root; fi; }
+
+# in_kind KIND DIR... -- CMD...: CMD where the kind's server lives, the
+# folders seen at their own paths.
+in_kind() {
+  local kind=$1 binds=()
+  shift
+  while [ "$1" != -- ]; do
+    binds+=(--bind "$1")
+    shift
+  done
+  shift
+  if [ "$kind" = mariadb ]; then
+    "$@"
+  else
+    (root_run "${binds[@]}" "$(kind_suite "$kind")" "$@")
+  fi
+}
 
 # Small and quick, for a server that lives minutes.
 server_options() {
-  local dir=$1
+  local kind=$1 dir=$2 user=()
+  # A server refuses to run as root unless told; a root's always runs as root.
+  if [ "$(id -u)" -eq 0 ] || [ "$kind" != mariadb ]; then user=(--user=root); fi
   echo --no-defaults --datadir="$dir/data" --socket="$dir/mysqld.sock" \
     --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" --tmpdir="$dir/tmp" \
     --skip-networking --skip-log-bin --innodb-buffer-pool-size=128M \
-    --innodb-log-file-size=16M --max-connections=200 --max-allowed-packet=64M "${as_user[@]}"
+    --max-connections=200 --max-allowed-packet=64M "${user[@]}"
+  case "$kind" in
+    mysql-*) echo --mysqlx=OFF --secure-file-priv="$dir/files" ;;  # without it mysqld aborts
+    *) echo --innodb-log-file-size=16M ;;
+  esac
 }
 
 client() {
-  local dir=$1
+  local dir=$1 kind
   shift
-  mariadb --no-defaults --socket="$dir/mysqld.sock" --user="$me" "$@"
+  kind=$(kind_of "$dir")
+  case "$kind" in
+    # Without --commands the batch client sends SOURCE to the server.
+    mysql-*) in_kind "$kind" "$dir" "$PWD" -- mysql --no-defaults --commands \
+      --socket="$dir/mysqld.sock" --user=root "$@" ;;
+    *) in_kind "$kind" "$dir" "$PWD" -- mariadb --no-defaults --socket="$dir/mysqld.sock" \
+      --user="$(sql_user "$kind")" "$@" ;;
+  esac
 }
 
-answers() { mariadb-admin --no-defaults --socket="$1/mysqld.sock" --user="$me" \
+# The host's client asks, whatever the kind: its ping answers without logging in.
+answers() { mariadb-admin --no-defaults --socket="$1/mysqld.sock" --user=root \
   --connect-timeout=2 ping >/dev/null 2>&1; }
 
+# install_db KIND DIR: the kind's first data directory.
+install_db() {
+  local kind=$1 dir=$2
+  case "$kind" in
+    mysql-*)
+      # shellcheck disable=SC2046
+      in_kind "$kind" "$dir" -- mysqld $(server_options "$kind" "$dir") --initialize-insecure ;;
+    *)
+      # A root has no host name to look up: --force.
+      # shellcheck disable=SC2046
+      in_kind "$kind" "$dir" -- mariadb-install-db $(server_options "$kind" "$dir") \
+        --skip-test-db --force --auth-root-authentication-method=socket \
+        --auth-root-socket-user="$(sql_user "$kind")" ;;
+  esac
+}
+
+server_program() { case "$1" in mysql-*) echo mysqld ;; *) echo mariadbd ;; esac; }
+
 start() {
+  local kind=mariadb
+  if is_kind "$1"; then
+    kind=$1
+    shift
+  fi
   local dir=$1 plugins
   plugins=$(cd "$2" && pwd)
   if [ -e "$dir/mysqld.sock" ] && answers "$dir"; then
@@ -49,20 +140,34 @@ start() {
     echo "server.sh: $dir is too long a path for the server's socket" >&2
     return 1
   fi
-  mkdir -p "$dir/tmp"
-  chmod 700 "$dir"
-  if [ ! -d "$dir/data/mysql" ]; then
+  if [ "$kind" != mariadb ]; then
     # shellcheck disable=SC2046
-    mariadb-install-db $(server_options "$dir") --skip-test-db \
-      --auth-root-authentication-method=socket --auth-root-socket-user="$me" \
-      >"$dir/install.log" 2>&1 || {
-      echo "server.sh: mariadb-install-db failed; its output:" >&2
-      tail -n 20 "$dir/install.log" >&2
+    root_make "$(kind_suite "$kind")" $(kind_packages "$kind")
+  fi
+  mkdir -p "$dir/tmp" "$dir/files"
+  chmod 700 "$dir"
+  dir=$(cd "$dir" && pwd)
+  echo "$kind" >"$dir/kind"
+  if [ ! -d "$dir/data/mysql" ]; then
+    install_db "$kind" "$dir" >"$dir/install.log" 2>&1 || {
+      echo "server.sh: making the data directory failed; its output:" >&2
+      tail -n 20 "$dir/install.log" "$dir/error.log" 2>/dev/null >&2
       return 1
     }
   fi
+  # A library built with AddressSanitizer needs its runtime loaded first,
+  # into a server that then stops at the first finding and leaves its report
+  # in the folder (UBSan writes into the server's own log instead).
+  local sanitized=()
+  if [ -n "${LOOSETYPE_SERVER_PRELOAD:-}" ]; then
+    local stop_at_first=abort_on_error=1:halt_on_error=1:log_path="$dir/sanitizer"
+    sanitized=(env LD_PRELOAD="$LOOSETYPE_SERVER_PRELOAD"
+      ASAN_OPTIONS="$stop_at_first:detect_leaks=0" UBSAN_OPTIONS="$stop_at_first:print_stacktrace=1")
+  fi
+  # in_kind runs a root's server through exec all along: $! is its pid.
   # shellcheck disable=SC2046
-  mariadbd $(server_options "$dir") --plugin-dir="$plugins" </dev/null >/dev/null 2>&1 &
+  in_kind "$kind" "$dir" "$plugins" -- "${sanitized[@]}" "$(server_program "$kind")" \
+    $(server_options "$kind" "$dir") --plugin-dir="$plugins" </dev/null >/dev/null 2>&1 &
   local pid=$! tries=0
   until answers "$dir"; do
     if ! kill -0 "$pid" 2>/dev/null || [ $((tries += 1)) -gt 600 ]; then
@@ -75,12 +180,12 @@ start() {
   done
 }
 
+# SIGTERM shuts every kind down cleanly, with no login.
 stop() {
   local dir=$1 pid
   [ -f "$dir/mysqld.pid" ] || return 0
   pid=$(cat "$dir/mysqld.pid")
-  mariadb-admin --no-defaults --socket="$dir/mysqld.sock" --user="$me" \
-    --connect-timeout=2 shutdown >/dev/null 2>&1 || kill "$pid" 2>/dev/null || true
+  kill "$pid" 2>/dev/null || true
   local tries=0
   while kill -0 "$pid" 2>/dev/null; do
     if [ $((tries += 1)) -gt 300 ]; then kill -9 "$pid" 2>/dev/null || true; fi
@@ -89,18 +194,38 @@ stop() {
   rm -f "$dir/mysqld.pid"
 }
 
+# Prints what a sanitizer found in the server of DIR, from its reports and
+# its log; answers whether it found anything.
+sanitizer_findings() {
+  local logs=("$1/error.log") report
+  for report in "$1"/sanitizer*; do [ -e "$report" ] && logs+=("$report"); done
+  grep -h -E -A 20 'runtime error|AddressSanitizer|UndefinedBehaviorSanitizer' "${logs[@]}" >&2
+}
+
 # However run's command ended: the command, then the server, then its folder.
+# A sanitizer's finding in the server fails the run.
 cleanup() {
+  local status=$?
   set +e
   if [ -n "${run_child:-}" ]; then
     kill "$run_child" 2>/dev/null
     wait "$run_child" 2>/dev/null
   fi
   stop "$run_dir"
+  if [ -n "${LOOSETYPE_SERVER_PRELOAD:-}" ] && sanitizer_findings "$run_dir"; then
+    echo "server.sh: a sanitizer reported on the server (above)" >&2
+    status=1
+  fi
   rm -rf "$run_dir"
+  exit "$status"
 }
 
 run() {
+  local kind=mariadb
+  if is_kind "$1"; then
+    kind=$1
+    shift
+  fi
   local plugins=$1
   shift
   run_dir=$(mktemp -d "$(cd "$plugins" && pwd)/server.XXXXXX")
@@ -108,10 +233,22 @@ run() {
   trap cleanup EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
-  start "$run_dir" "$plugins"
-  export LOOSETYPE_SOCKET="$run_dir/mysqld.sock" LOOSETYPE_SQL_USER="$me" \
-    LOOSETYPE_SERVER_DIR="$run_dir"
+  start "$kind" "$run_dir" "$plugins"
+  LOOSETYPE_SQL_USER=$(sql_user "$kind")
+  export LOOSETYPE_SOCKET="$run_dir/mysqld.sock" LOOSETYPE_SQL_USER \
+    LOOSETYPE_SERVER_DIR="$run_dir" LOOSETYPE_SERVER_KIND="$kind"
   run_command "$@"
+}
+
+prepare() {
+  local kind=$1 suite
+  suite=$(kind_suite "$kind")
+  [ -n "$suite" ] || return 0
+  # shellcheck disable=SC2046
+  root_make "$suite" $(kind_packages "$kind") locales
+  # The tests start the server in a locale whose radix is a comma.
+  (root_run "$suite" sh -c 'locale -a | grep -qx de_DE.utf8 || localedef -i de_DE -f UTF-8 de_DE.UTF-8')
+  root_build "$suite" "$2"
 }
 
 command=${1:-}
@@ -121,6 +258,7 @@ case "$command" in
   stop) stop "$@" ;;
   client) client "$@" ;;
   run) run "$@" ;;
+  prepare) prepare "$@" ;;
   *)
     sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
     exit 2

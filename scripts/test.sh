@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The test command: installs the Debian packages that are missing, builds and
 # runs the tests. Each build has a folder of its own beside build/.
-#   scripts/test.sh                               unit, server, cluster and package tests (build/)
-#   scripts/test.sh unit|server|cluster|package   one label of them
+#   scripts/test.sh                               unit, server, clients, cluster and package tests
+#                                                 (build/), the server tests on every server
+#   scripts/test.sh unit|server|clients|cluster|package   one label of them; server is this
+#                                                 machine's MariaDB
+#   scripts/test.sh mariadb-11.8|mysql-9.7        the server tests on that server (in a Debian root)
 #   scripts/test.sh exports                       the library's exports: 4 build types, 2 compilers
 #   scripts/test.sh sanitizers                    unit tests under ASan+UBSan (twice), then TSan
+#   scripts/test.sh sanitized-server              the server tests with an ASan+UBSan library
 #   scripts/test.sh clang                         unit tests built with clang++, as are the fuzz targets
 #   scripts/test.sh fuzz [SECS]                   the fuzz targets side by side, 5 x SECS (60) in all
 # Every build makes warnings errors; LOOSETYPE_WERROR=OFF in the environment
@@ -30,8 +34,8 @@ need_locales() {
 }
 
 tests() {
-  need_packages "${BUILD_PACKAGES[@]}" "${SERVER_PACKAGES[@]}" "${CLUSTER_PACKAGES[@]}" \
-    "${PACKAGE_PACKAGES[@]}"
+  need_packages "${BUILD_PACKAGES[@]}" "${SERVER_PACKAGES[@]}" "${CLIENT_PACKAGES[@]}" \
+    "${CLUSTER_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
   need_locales
   build "$root/build" -DLOOSETYPE_TESTS=ON
   ctest --test-dir "$root/build" --output-on-failure ${1:+-L "$1"}
@@ -75,6 +79,17 @@ sanitizers() {
     -DCMAKE_MODULE_LINKER_FLAGS="$flags"
   echo "== unit tests under -DLOOSETYPE_SANITIZE=thread"
   sanitized "$root/build-thread" -DLOOSETYPE_SANITIZE=thread
+}
+
+# The server tests once more against the library built with ASan+UBSan
+# (build-address/), loaded into a server that preloads the sanitizer's
+# runtime and stops at its first finding; server.sh fails the run on any.
+sanitized_server() {
+  need_packages "${BUILD_PACKAGES[@]}" "${SERVER_PACKAGES[@]}"
+  need_locales
+  build "$root/build-address" -DCMAKE_BUILD_TYPE=Debug -DLOOSETYPE_SANITIZE=address,undefined
+  LOOSETYPE_SERVER_PRELOAD=$(g++ -print-file-name=libasan.so) \
+    ctest --test-dir "$root/build-address" --output-on-failure -L server
 }
 
 # The clang++ build (build-clang/): the tests and the fuzz targets together.
@@ -143,9 +158,10 @@ fuzz() {
 
 case "${1:-}" in
   "") tests ;;
-  unit | server | cluster | package) tests "$1" ;;
+  unit | server | clients | cluster | package | mariadb-11.8 | mysql-9.7) tests "$1" ;;
   exports) exports ;;
   sanitizers) sanitizers ;;
+  sanitized-server) sanitized_server ;;
   clang) clang_unit ;;
   fuzz) fuzz "${2:-}" ;;
   *) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;

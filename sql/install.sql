@@ -1,9 +1,28 @@
--- Registers the loosetype functions; loosetype.so must be in the server's
--- plugin directory (SELECT @@plugin_dir). Safe to run again, on any server of
--- a replicated set or cluster: CREATE OR REPLACE replaces only a loadable
--- function of the name, never a stored function, whatever the current
--- database, and is written to the binary log as it stands, so a replica that
--- registered the functions itself applies it too.
-CREATE OR REPLACE FUNCTION IsDate RETURNS INTEGER SONAME 'loosetype.so';
-CREATE OR REPLACE FUNCTION IsNumeric RETURNS INTEGER SONAME 'loosetype.so';
-CREATE OR REPLACE FUNCTION ymdToDate RETURNS STRING SONAME 'loosetype.so';
+-- Registers the loosetype functions, on MariaDB (10.1.3 and later) and on
+-- MySQL (8.0.29 and later); loosetype.so must be in the server's plugin
+-- directory (SELECT @@plugin_dir).
+--
+-- It registers the names that are missing and leaves every registration that
+-- is there as it is, so it may be run again at any time, on any server of a
+-- replicated set or cluster, while other sessions call the functions.
+-- Replacing a registration is what is never safe under load: the server may
+-- hand a call in flight the function it is replacing, or another one, and
+-- the caller gets a wrong answer or an error. CREATE FUNCTION ... SONAME
+-- makes a loadable function and never touches a stored function, whatever
+-- the current database, and IF NOT EXISTS goes to the binary log as it
+-- stands, so a replica that registered the functions itself applies it as a
+-- no-op.
+CREATE FUNCTION IF NOT EXISTS IsDate RETURNS INTEGER SONAME 'loosetype.so';
+CREATE FUNCTION IF NOT EXISTS IsNumeric RETURNS INTEGER SONAME 'loosetype.so';
+CREATE FUNCTION IF NOT EXISTS ymdToDate RETURNS STRING SONAME 'loosetype.so';
+-- A name that was registered from another library, with another return type
+-- or as an aggregate is left as it is, and the script ends in an error that
+-- names it: the error of a setting no server takes. Both servers store
+-- RETURNS INTEGER as 2 and RETURNS STRING as 0.
+SET SESSION default_storage_engine = COALESCE(
+  (SELECT CONCAT('loosetype: other registration kept: ', GROUP_CONCAT(name ORDER BY name))
+   FROM mysql.func
+   WHERE name IN ('IsDate', 'IsNumeric', 'ymdToDate')
+     AND NOT (dl = 'loosetype.so' AND type = 'function'
+              AND ret = IF(name = 'ymdToDate', 0, 2))),
+  @@session.default_storage_engine);

@@ -2,7 +2,9 @@
 // reaches all, a DROP FUNCTION stays on its node, a node without the library
 // stays in the cluster without the functions until mended, and a node that
 // restarts catches up by incremental state transfer with its functions.
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,6 +47,18 @@ class Galera : public ::testing::Test {
     return *nodes_[i];
   }
 
+  // Waits, boundedly, until node i lists the three names in its mysql.func. A
+  // call names its function when the statement is parsed, before
+  // wsrep_sync_wait holds the statement back: one made on another node right
+  // after the registration may fail with error 1305 until it has arrived.
+  bool registrationArrived(int i) {
+    for (int tries = 0; tries < 600; ++tries) {
+      if (registered(node(i)) == ALL) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
   std::string status(int i, const std::string &variable) {
     return node(i).query("SHOW GLOBAL STATUS LIKE '" + variable + "'")[0][1].value_or("");
   }
@@ -66,7 +80,7 @@ class Galera : public ::testing::Test {
 TEST_F(Galera, OneInstallReachesEveryNodeAndADropStaysOnItsNode) {
   node(1).query(sqlScript("install.sql"));
   for (int i = 1; i <= 3; ++i) {
-    EXPECT_EQ(registered(node(i)), ALL) << name(i);
+    ASSERT_TRUE(registrationArrived(i)) << name(i);
     EXPECT_EQ(calls(node(i)), ANSWERS) << name(i);
   }
 
@@ -89,7 +103,14 @@ TEST_F(Galera, ANodeWithoutTheLibraryStaysSyncedWithoutTheFunctionsUntilMended) 
   removeLibrary("node3");
   const int refused = occurrences(serverLog(nodeDir("node3")), "Error_code: 1126");
   node(1).query(sqlScript("install.sql"));
+  // The other nodes apply the registration after node 1 has answered; a
+  // call there parses the name before any wait for the cluster, so wait
+  // for the registration to arrive (or to be refused) first.
+  waitFor("node 3's three refusals", [&] {
+    return occurrences(serverLog(nodeDir("node3")), "Error_code: 1126") - refused == 3;
+  });
   EXPECT_EQ(calls(node(1)), ANSWERS);
+  ASSERT_TRUE(registrationArrived(2));
   EXPECT_EQ(calls(node(2)), ANSWERS);
   EXPECT_EQ(registered(node(3)), "");
   EXPECT_EQ(calls(node(3)), "FUNCTION IsDate does not exist");
@@ -104,7 +125,10 @@ TEST_F(Galera, ANodeWithoutTheLibraryStaysSyncedWithoutTheFunctionsUntilMended) 
 
   putLibrary("node3");
   node(2).query(sqlScript("install.sql"));
-  for (int i = 1; i <= 3; ++i) EXPECT_EQ(calls(node(i)), ANSWERS) << name(i);
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(registrationArrived(i)) << name(i);
+    EXPECT_EQ(calls(node(i)), ANSWERS) << name(i);
+  }
 }
 
 // The first restart is an upgrade of one node: another build renamed over

@@ -1,12 +1,14 @@
 // The library on an asynchronous primary and replica: registration and rows
 // written with the functions reach the replica in every binary log format,
 // and the replica's SQL thread survives every step a DBA takes.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/cluster/cluster.h"
+#include "tests/server/under_load.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ class Replication : public ::testing::Test {
 
   // The SQL thread's error ("1126: Can't open ..."), or nothing while it runs.
   std::optional<std::string> sqlThread() {
-    auto status = replica->record("SHOW SLAVE STATUS");
+    auto status = replica->record("SHOW REPLICA STATUS");
     if (status["Slave_SQL_Running"] == "Yes" && status["Last_SQL_Errno"] == "0")
       return std::nullopt;
     return status["Last_SQL_Errno"].value_or("?") + ": " + status["Last_SQL_Error"].value_or("");
@@ -59,7 +61,7 @@ TEST_F(Replication, RegistrationReachesTheReplicaAndEveryStepKeepsItRunning) {
     caughtUp();
     EXPECT_EQ(registered(*replica), "IsDate,IsNumeric,ymdToDate");
     EXPECT_EQ(calls(*replica), ANSWERS);
-    // The upgrade path: a second install replaces each function in place.
+    // A second install leaves every registration as it is.
     onPrimary("install.sql", format);
     caughtUp();
     EXPECT_EQ(calls(*replica), ANSWERS);
@@ -96,7 +98,7 @@ TEST_F(Replication, RowsWrittenWithTheFunctionsAreTheSameOnTheReplica) {
   }
 }
 
-// The replica's own registration is replaced, not refused, when the
+// The replica's own registration is left as it is, not refused, when the
 // primary's install arrives.
 TEST_F(Replication, AReplicaThatRegisteredTheFunctionsItselfKeepsRunning) {
   replica->query(sqlScript("install.sql"));
@@ -112,15 +114,37 @@ TEST_F(Replication, AReplicaWithoutTheLibraryStopsAndRecoversOnceItIsThere) {
   std::optional<std::string> stopped;
   waitFor("the replica's SQL thread to stop", [&] { return (stopped = sqlThread()).has_value(); });
   EXPECT_EQ(stopped.value().substr(0, 6), "1126: ") << *stopped;
-  EXPECT_EQ(replica->record("SHOW SLAVE STATUS")["Slave_IO_Running"], "Yes");
+  EXPECT_EQ(replica->record("SHOW REPLICA STATUS")["Slave_IO_Running"], "Yes");
   EXPECT_EQ(registered(*replica), "");
 
   putLibrary("replica");
-  replica->query("START SLAVE");
+  replica->query("START REPLICA");
   caughtUp();
   EXPECT_EQ(sqlThread(), std::nullopt);
   EXPECT_EQ(registered(*replica), "IsDate,IsNumeric,ymdToDate");
   EXPECT_EQ(calls(*replica), ANSWERS);
+}
+
+// The replica applies the primary's install.sql while its own clients scan
+// with the functions: none of them sees an answer change or an error.
+TEST_F(Replication, AReplicaAppliesInstallUnderItsClientsLoadChangingNoAnswer) {
+  primary->query(sqlScript("install.sql"));
+  writeWithTheFunctions(*primary, "loosetype_load");
+  caughtUp();
+  const std::string scan =
+      "SELECT IsDate(raw), IsNumeric(raw), ymdToDate(y, m, d), IsDate(id * 1000000 + 20231),"
+      " ymdToDate(id, id, id) FROM loosetype_load.source ORDER BY id";
+  const std::vector<Row> reference = replica->query(scan);
+  const std::string install = sqlScript("install.sql");
+  const Load load = scanWhile([] { return connect("replica"); }, scan, reference, 32, [&] {
+    for (int run = 0; run < 200; ++run) primary->query(install);
+    caughtUp();
+  });
+  EXPECT_EQ(load.wrong, 0);
+  EXPECT_EQ(load.errors, 0) << load.firstError;
+  EXPECT_GE(load.scans, 32);
+  EXPECT_EQ(sqlThread(), std::nullopt);
+  primary->query("DROP DATABASE loosetype_load");
 }
 
 }  // namespace

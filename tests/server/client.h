@@ -3,6 +3,7 @@
 // names in LOOSETYPE_SQL_USER.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -11,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include <mysql.h>
 
@@ -92,7 +95,7 @@ class Connection {
 
   bool alive() { return mysql_ping(mysql_) == 0; }
 
-  // The single row of a query (SHOW SLAVE STATUS and the like) by column
+  // The single row of a query (SHOW REPLICA STATUS and the like) by column
   // name; empty when the query answers no row.
   std::map<std::string, std::optional<std::string>> record(const std::string &sql) {
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) throw error();
@@ -122,13 +125,71 @@ class Connection {
   MYSQL *mysql_;
 };
 
-// The text of one of the project's SQL scripts.
+// The statements of one of the project's SQL scripts as the command-line
+// client sends them, for one multi-statement query: without the comment
+// lines, which the server would otherwise keep in front of the statement
+// (and in its logs), and without the client's own DELIMITER lines, which let
+// a compound statement hold semicolons.
 inline std::string sqlScript(const std::string &name) {
   std::ifstream file(std::string(LOOSETYPE_SOURCE_DIR) + "/sql/" + name);
   if (!file) throw std::runtime_error("cannot read sql/" + name);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
+  std::string statements, line, delimiter = ";";
+  while (std::getline(file, line)) {
+    if (line.find_first_not_of(' ') != std::string::npos &&
+        line.compare(line.find_first_not_of(' '), 2, "--") == 0)
+      continue;
+    if (line.rfind("DELIMITER ", 0) == 0) {
+      delimiter = line.substr(10);
+      continue;
+    }
+    if (delimiter != ";" && line.size() >= delimiter.size() &&
+        line.compare(line.size() - delimiter.size(), delimiter.size(), delimiter) == 0)
+      line.replace(line.size() - delimiter.size(), delimiter.size(), ";");
+    statements += line + "\n";
+  }
+  return statements;
+}
+
+// What the server's own command-line client did with a script, as a DBA
+// runs it: `client ARGS < sql/NAME`, through scripts/server.sh client.
+struct ClientRun {
+  int status;          // the client's exit status
+  std::string output;  // what it printed, errors included
+};
+
+// Runs sql/name through the command-line client of the private server, with
+// the given options (such as "--force shop"), first running the statements
+// in before (such as a SET of a user variable, with no quote) in the same
+// session.
+inline ClientRun runScript(const std::string &name, const std::string &options = "",
+                           const std::string &before = "") {
+  const char *dir = std::getenv("LOOSETYPE_SERVER_DIR");
+  if (dir == nullptr) throw std::runtime_error("LOOSETYPE_SERVER_DIR is not set");
+  const std::string source = std::string(LOOSETYPE_SOURCE_DIR);
+  const std::string first = before.empty() ? "" : "printf '%s;\\n' '" + before + "'; ";
+  const std::string command = "{ " + first + "cat '" + source + "/sql/" + name + "'; } | '" +
+                              source + "/scripts/server.sh' client '" + dir + "' " + options +
+                              " 2>&1";
+  FILE *pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("cannot run the client");
+  ClientRun run{0, ""};
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// Whether the server is MySQL rather than MariaDB, as it names itself: where
+// the two answer differently, each is held to its own answer.
+inline bool isMySql(Connection &sql) {
+  return sql.value("SELECT VERSION()")->find("MariaDB") == std::string::npos;
+}
+
+// The uninstall script for the server: MySQL runs no compound statement
+// outside a stored program, so it has one of its own.
+inline std::string uninstallScript(Connection &sql) {
+  return isMySql(sql) ? "mysql/uninstall.sql" : "uninstall.sql";
 }
 
 // Registers the functions with sql/install.sql and makes the tests' database.

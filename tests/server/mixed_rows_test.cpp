@@ -1,6 +1,7 @@
 // A few thousand rows of every shape, answered through SQL, must equal the
 // library's answers called directly on the same values; and so must the
-// answers of many connections scanning at once.
+// answers of many connections scanning at once, also while install.sql runs
+// again and again.
 #include <random>
 #include <string>
 #include <thread>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/server/client.h"
+#include "tests/server/under_load.h"
 #include "tests/unit/call.h"
 
 namespace {
@@ -135,7 +137,8 @@ class MixedRows : public ::testing::Test {
     Connection c;
     prepareServer(c);
     c.query(
-        "CREATE OR REPLACE TABLE loosetype_test.mixed (id INT PRIMARY KEY,"
+        "DROP TABLE IF EXISTS loosetype_test.mixed;"
+        "CREATE TABLE loosetype_test.mixed (id INT PRIMARY KEY,"
         " s VARBINARY(100), n BIGINT, y VARBINARY(10), m VARBINARY(10), d VARBINARY(10),"
         " yi BIGINT, mi BIGINT, di BIGINT)");
     rows_ = new std::vector<Values>(makeRows());
@@ -200,6 +203,26 @@ TEST_F(MixedRows, ManyConnectionsAtOnceGiveIdenticalAnswers) {
   Connection after;
   EXPECT_TRUE(after.alive());
   EXPECT_EQ(serverLog().find("[ERROR]"), std::string::npos) << serverLog();
+}
+
+// The server's registry hands a call in flight a wrong function while a
+// registration it uses is replaced; install.sql replaces none, so it may run
+// again under any load and change no answer.
+TEST_F(MixedRows, InstallRunAgainUnderLoadChangesNoAnswer) {
+  Connection sql;
+  const std::vector<Row> reference = sql.query(SCAN);
+  const std::string install = sqlScript("install.sql");
+  int runs = 0;
+  const Load load = scanWhile([] { return std::make_unique<Connection>(); }, SCAN, reference, 32,
+                              [&] {
+                                Connection dba;
+                                for (; runs < 200; ++runs) dba.query(install);
+                              });
+  EXPECT_EQ(runs, 200);
+  EXPECT_EQ(load.wrong, 0);
+  EXPECT_EQ(load.errors, 0) << load.firstError;
+  EXPECT_GE(load.scans, 32);
+  EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func WHERE dl = 'loosetype.so'"), "3");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The functions as SQL sees them: registered with sql/install.sql, called on
 // the server's own argument types, refused with the wrong argument count, and
 // removed with sql/uninstall.sql.
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,8 @@
 namespace {
 
 using loosetype::test::Connection;
+using loosetype::test::isMySql;
+using loosetype::test::uninstallScript;
 using loosetype::test::prepareServer;
 using loosetype::test::sqlScript;
 
@@ -20,7 +23,8 @@ class SqlTypes : public ::testing::Test {
     Connection c;
     prepareServer(c);
     c.query(
-        "CREATE OR REPLACE TABLE loosetype_test.typed ("
+        "DROP TABLE IF EXISTS loosetype_test.typed;"
+        "CREATE TABLE loosetype_test.typed ("
         "  d DATE, dt DATETIME, dec_ DECIMAL(10,2), dbl DOUBLE, i BIGINT, s VARCHAR(40));"
         "INSERT INTO loosetype_test.typed VALUES"
         "  ('2023-12-25', '2023-12-25 10:30:00', 12.5, 2.5, 20231225, ' 12/25/23 ');");
@@ -134,6 +138,30 @@ TEST_F(SqlTypes, AnswersRestOnlyOnWhatWasRead) {
     EXPECT_EQ(sql.value(std::string("SELECT ") + c.expression), c.answer) << c.expression;
 }
 
+// Other column types arrive as integers or as text, on MariaDB and MySQL alike.
+TEST_F(SqlTypes, OtherColumnTypesArriveAsIntegersOrText) {
+  sql.query(
+      "DROP TABLE IF EXISTS loosetype_test.other;"
+      "CREATE TABLE loosetype_test.other (b BIT(32), y YEAR, j JSON, e ENUM('2023-12-25', 'x'),"
+      " st SET('1', '2'), t TIME);"
+      "INSERT INTO loosetype_test.other VALUES"
+      " (20231225, 2023, '\"2023-12-25\"', '2023-12-25', '1,2', '10:00:00')");
+  const Case cases[] = {
+      {"IsDate(b)", "1"},  // BIT and YEAR as the integers they hold
+      {"IsNumeric(y)", "1"},
+      {"ymdToDate(y, 1, 1)", "2023-01-01"},
+      {"IsDate(j)", "0"},  // JSON as its text, quotes and all
+      {"IsDate(JSON_UNQUOTE(j))", "1"},
+      {"IsDate(e)", "1"},  // ENUM, SET and TIME as text
+      {"IsNumeric(st)", "0"},
+      {"IsNumeric(t)", "0"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(sql.value(std::string("SELECT ") + c.expression + " FROM loosetype_test.other"),
+              c.answer)
+        << c.expression;
+}
+
 TEST_F(SqlTypes, WrongArgumentCountsFailWithTheInitialisersMessage) {
   const struct {
     const char *call, *message;
@@ -156,12 +184,37 @@ TEST_F(SqlTypes, WrongArgumentCountsFailWithTheInitialisersMessage) {
 TEST_F(SqlTypes, ScriptsInstallAndRemoveAndRunTwice) {
   sql.query(sqlScript("install.sql"));
   EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func WHERE dl = 'loosetype.so'"), "3");
-  sql.query(sqlScript("uninstall.sql"));
-  sql.query(sqlScript("uninstall.sql"));
+  sql.query(sqlScript(uninstallScript(sql)));
+  sql.query(sqlScript(uninstallScript(sql)));
   EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func"), "0");
   EXPECT_TRUE(sql.failure("SELECT IsDate('2023-12-25')").has_value());
   sql.query(sqlScript("install.sql"));
   EXPECT_EQ(sql.value("SELECT ymdToDate(23, 1, 5)"), "2023-01-05");
+}
+
+// As a DBA runs them: SOURCE in the server's own command-line client, which on
+// MySQL 9.7 reads it as a command only when given --commands (server.sh does).
+TEST_F(SqlTypes, TheServersOwnClientSourcesTheScripts) {
+  const std::string client = "cd " LOOSETYPE_SOURCE_DIR " && " LOOSETYPE_SOURCE_DIR
+                             "/scripts/server.sh client \"$LOOSETYPE_SERVER_DIR\" --batch";
+  const std::string uninstall = "\nSOURCE sql/" + uninstallScript(sql) + "\nEOF";
+  ASSERT_EQ(std::system((client + " <<'EOF'" + uninstall).c_str()), 0);
+  EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func"), "0");
+  ASSERT_EQ(std::system((client + " <<'EOF'\nSOURCE sql/install.sql\nEOF").c_str()), 0);
+  EXPECT_EQ(sql.value("SELECT IsDate('2023-12-25')"), "1");
+}
+
+// Replication's statements in the words every server takes: MySQL 9.7 has
+// dropped SLAVE from them.
+TEST_F(SqlTypes, ReplicaStatementsAreTheOnesEveryServerTakes) {
+  EXPECT_EQ(sql.failure("SHOW REPLICA STATUS"), std::nullopt);
+  const std::optional<std::string> slave = sql.failure("SHOW SLAVE STATUS");
+  if (isMySql(sql)) {
+    ASSERT_TRUE(slave.has_value());
+    EXPECT_NE(slave->find("syntax to use near 'SLAVE STATUS'"), std::string::npos) << *slave;
+  } else {
+    EXPECT_EQ(slave, std::nullopt);
+  }
 }
 
 }  // namespace

@@ -76,6 +76,10 @@ TEST(Upgrade, ARenamedLibraryCrashesNothingAndLoadsOnRestartOrReinstall) {
     EXPECT_EQ(answers(sql), REAL) << "the loaded code answers until the server loads the file";
     sql.query("FLUSH TABLES");
     EXPECT_EQ(answers(sql), REAL) << "FLUSH TABLES does not load the new file";
+    // The table, the view and the defaults use the functions, so the
+    // uninstall refuses until told to go on.
+    EXPECT_TRUE(sql.failure(sqlScript("uninstall.sql")).has_value());
+    sql.query("SET @loosetype_uninstall_anyway = 1");
     sql.query(sqlScript("uninstall.sql"));
     sql.query(sqlScript("install.sql"));
     EXPECT_EQ(answers(sql), REAL) << "an open table keeps the loaded library through a reinstall";
@@ -89,6 +93,7 @@ TEST(Upgrade, ARenamedLibraryCrashesNothingAndLoadsOnRestartOrReinstall) {
     // With no table open, an uninstall and install load the file too.
     putInPlace(LOOSETYPE_LIBRARY, plugins);
     sql.query("FLUSH TABLES");
+    sql.query("SET @loosetype_uninstall_anyway = 1");
     sql.query(sqlScript("uninstall.sql"));
     sql.query(sqlScript("install.sql"));
     EXPECT_EQ(answers(sql), REAL);

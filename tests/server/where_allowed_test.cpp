@@ -24,48 +24,88 @@ class WhereAllowed : public ::testing::Test {
   static void SetUpTestSuite() {
     Connection c;
     prepareServer(c);
-    c.query("CREATE OR REPLACE DATABASE loosetype_readme");
+    c.query("DROP DATABASE IF EXISTS loosetype_readme; CREATE DATABASE loosetype_readme");
   }
   Connection sql;
 };
 
-TEST_F(WhereAllowed, TheServerTakesTheFunctionsInVirtualColumnsAndDefaultsOnly) {
+// MariaDB takes the functions in VIRTUAL columns and DEFAULT expressions only;
+// MySQL in none of the places that keep an expression with a table.
+TEST_F(WhereAllowed, EachServerTakesTheFunctionsWhereItsOwnRulesSay) {
+  const char *const TAKEN = nullptr;
+  const char *const NOT_ASKED = "";  // the statement needs what the server refused before
   const struct {
     const char *statement;
-    const char *refusal;  // nothing when the server takes it
+    const char *mariadb, *mysql;  // the refusal on each, or TAKEN
   } cases[] = {
-      {"CREATE TABLE loosetype_readme.v (raw TEXT, ok INT AS (IsDate(raw)) VIRTUAL)", nullptr},
+      {"CREATE TABLE loosetype_readme.v (raw TEXT, ok INT AS (IsDate(raw)) VIRTUAL)", TAKEN,
+       "Expression of generated column 'ok' contains a disallowed function: IsDate."},
       {"CREATE TABLE loosetype_readme.d (n INT DEFAULT (IsNumeric('12')),"
        " s VARCHAR(10) DEFAULT (ymdToDate(23, 1, 5)))",
-       nullptr},
+       TAKEN, "Default value expression of column 'n' contains a disallowed function: IsNumeric."},
       {"CREATE TABLE loosetype_readme.s (raw TEXT, ok INT AS (IsDate(raw)) STORED)",
-       "cannot be used in the GENERATED ALWAYS AS clause"},
+       "cannot be used in the GENERATED ALWAYS AS clause",
+       "Expression of generated column 'ok' contains a disallowed function: IsDate."},
       {"CREATE TABLE loosetype_readme.p (raw TEXT, ok INT AS (IsDate(raw)) PERSISTENT)",
-       "cannot be used in the GENERATED ALWAYS AS clause"},
+       "cannot be used in the GENERATED ALWAYS AS clause", "syntax to use near 'PERSISTENT)'"},
       {"CREATE TABLE loosetype_readme.i (raw TEXT, ok INT AS (IsDate(raw)) VIRTUAL, INDEX (ok))",
-       "cannot be used in the GENERATED ALWAYS AS clause"},
+       "cannot be used in the GENERATED ALWAYS AS clause",
+       "Expression of generated column 'ok' contains a disallowed function: IsDate."},
       {"ALTER TABLE loosetype_readme.v ADD INDEX (ok)",
-       "cannot be used in the GENERATED ALWAYS AS clause"},
+       "cannot be used in the GENERATED ALWAYS AS clause", NOT_ASKED},
+      {"CREATE TABLE loosetype_readme.f (raw VARCHAR(20), INDEX ((IsDate(raw))))",
+       "syntax to use near '(IsDate(raw))))'",
+       "Expression of functional index 'functional_index' contains a disallowed function."},
       {"CREATE TABLE loosetype_readme.c (raw TEXT, CHECK (IsDate(raw)))",
-       "cannot be used in the CHECK clause"},
+       "cannot be used in the CHECK clause",
+       "An expression of non-boolean type specified to a check constraint"},
+      {"CREATE TABLE loosetype_readme.b (raw TEXT, CHECK (IsDate(raw) = 1))",
+       "cannot be used in the CHECK clause",
+       "An expression of a check constraint 'b_chk_1' contains disallowed function: IsDate."},
       {"CREATE TABLE loosetype_readme.h (raw TEXT) PARTITION BY HASH (IsDate(raw)) PARTITIONS 2",
+       "Constant, random or timezone-dependent expressions in (sub)partitioning function are not "
+       "allowed",
        "Constant, random or timezone-dependent expressions in (sub)partitioning function are not "
        "allowed"},
   };
+  const bool mysql = isMySql(sql);
   for (const auto &c : cases) {
+    const char *refusal = mysql ? c.mysql : c.mariadb;
+    if (refusal == NOT_ASKED) continue;
     const std::optional<std::string> failure = sql.failure(c.statement);
-    if (c.refusal == nullptr) {
+    if (refusal == TAKEN) {
       EXPECT_EQ(failure, std::nullopt) << c.statement;
     } else {
       ASSERT_TRUE(failure.has_value()) << c.statement;
-      EXPECT_NE(failure->find(c.refusal), std::string::npos) << *failure;
+      EXPECT_NE(failure->find(refusal), std::string::npos) << *failure;
     }
   }
 }
 
+// MariaDB refuses a stored function of a registered name; MySQL makes it, and
+// a bare call still reaches the loadable one.
+TEST_F(WhereAllowed, AStoredFunctionOfARegisteredName) {
+  const char *const create =
+      "CREATE FUNCTION loosetype_readme.IsDate(x INT) RETURNS INT DETERMINISTIC RETURN 42";
+  if (!isMySql(sql)) {
+    EXPECT_EQ(sql.failure(create), "Function 'IsDate' already exists");
+    return;
+  }
+  sql.query(create);
+  auto warning = sql.record("SHOW WARNINGS");
+  EXPECT_EQ(warning["Code"], "4084");
+  EXPECT_NE(warning["Message"]->find("same name as a loadable function"), std::string::npos);
+  sql.query("USE loosetype_readme");
+  EXPECT_EQ(sql.value("SELECT CONCAT(IsDate('2023-12-25'), ' ', loosetype_readme.IsDate(5))"),
+            "1 42");
+  sql.query("DROP FUNCTION loosetype_readme.IsDate");
+  EXPECT_EQ(sql.value("SELECT IsDate('2023-12-25')"), "1");
+}
+
 TEST_F(WhereAllowed, ATriggerStandsInForACheck) {
   sql.query(
-      "CREATE OR REPLACE TABLE loosetype_readme.orders (raw_date VARCHAR(20));"
+      "DROP TABLE IF EXISTS loosetype_readme.orders;"
+      "CREATE TABLE loosetype_readme.orders (raw_date VARCHAR(20));"
       "CREATE TRIGGER loosetype_readme.orders_insert BEFORE INSERT ON loosetype_readme.orders"
       " FOR EACH ROW IF NOT IsDate(NEW.raw_date) THEN"
       "  SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'raw_date is not a date'; END IF;"
@@ -82,14 +122,18 @@ TEST_F(WhereAllowed, ATriggerStandsInForACheck) {
             "2023-12-25");
 }
 
-TEST_F(WhereAllowed, AnswersAreBigintsAndBinaryText) {
+// As CREATE TABLE ... AS SELECT makes the columns: MariaDB's BIGINT, MySQL's INT.
+TEST_F(WhereAllowed, AnswersAreIntegersAndBinaryText) {
   sql.query(
-      "CREATE OR REPLACE TABLE loosetype_readme.types AS"
+      "DROP TABLE IF EXISTS loosetype_readme.types;"
+      "CREATE TABLE loosetype_readme.types AS"
       " SELECT IsDate('x') AS a, IsNumeric('x') AS b, ymdToDate(23, 1, 5) AS c");
-  EXPECT_EQ(sql.value("SELECT GROUP_CONCAT(COLUMN_NAME, ' ', COLUMN_TYPE, ' ', IS_NULLABLE"
-                      " ORDER BY COLUMN_NAME) FROM information_schema.COLUMNS"
+  EXPECT_EQ(sql.value("SELECT GROUP_CONCAT(COLUMN_NAME, ' ', COLUMN_TYPE, ' ', IS_NULLABLE, ' ',"
+                      " IFNULL(COLUMN_DEFAULT, '-') ORDER BY COLUMN_NAME)"
+                      " FROM information_schema.COLUMNS"
                       " WHERE TABLE_SCHEMA = 'loosetype_readme' AND TABLE_NAME = 'types'"),
-            "a bigint(20) NO,b bigint(20) NO,c varbinary(10) YES");
+            isMySql(sql) ? "a int NO 0,b int NO 0,c varbinary(10) YES -"
+                         : "a bigint(20) NO -,b bigint(20) NO -,c varbinary(10) YES NULL");
   // Binary text has no letter case; converted, it has the connection's.
   EXPECT_EQ(sql.value("SELECT CONCAT_WS(' ', CHARSET(ymdToDate(23, 1, 5)),"
                       " LOWER(CONCAT('A', ymdToDate(23, 1, 5))),"
@@ -123,7 +167,8 @@ TEST_F(WhereAllowed, TheDecimalPointIsThePointInACommaLocalesServer) {
 
 TEST_F(WhereAllowed, TheUpdateExampleHoldsUnderStrictMode) {
   sql.query(
-      "CREATE OR REPLACE TABLE loosetype_readme.imports"
+      "DROP TABLE IF EXISTS loosetype_readme.imports;"
+      "CREATE TABLE loosetype_readme.imports"
       " (id INT, y VARCHAR(4), m VARCHAR(2), d VARCHAR(2), day DATE);"
       "INSERT INTO loosetype_readme.imports (id, y, m, d) VALUES"
       " (1, '2023', '12', '25'), (2, '2023', '02', '29'), (3, 'x', '1', '1'), (4, '23', '1', '5')");
@@ -142,13 +187,20 @@ TEST_F(WhereAllowed, TheUpdateExampleHoldsUnderStrictMode) {
 
 TEST_F(WhereAllowed, TheLoadingRecipesFillDecimalAndDoubleColumnsUnderStrictMode) {
   sql.query(
-      "CREATE OR REPLACE TABLE loosetype_readme.raw (raw VARCHAR(40));"
+      "DROP TABLE IF EXISTS loosetype_readme.raw;"
+      "CREATE TABLE loosetype_readme.raw (raw VARCHAR(40));"
       "INSERT INTO loosetype_readme.raw VALUES ('123'), (' -1.5e3 '), ('+.5'), ('1.'), ('1e5'),"
       " ('1.005'), ('99999999.99'), ('99999999.996'), ('100000000'), ('inf'), ('-INF'), ('nan'),"
       " ('infinity'), ('1e999'), ('-1e309'), ('1e308'), ('1e-999'), ('1e99'), ('-2.5E-07'),"
       " ('0x1A'), ('1,5'), ('  12  '), (CONCAT(CHAR(9), '7', CHAR(10))), ('.'), ('abc'), ('');"
-      "CREATE OR REPLACE TABLE loosetype_readme.amounts (v DECIMAL(10,2));"
-      "CREATE OR REPLACE TABLE loosetype_readme.measures (v DOUBLE)");
+      "DROP TABLE IF EXISTS loosetype_readme.amounts;"
+      "CREATE TABLE loosetype_readme.amounts (v DECIMAL(10,2));"
+      "DROP TABLE IF EXISTS loosetype_readme.measures;"
+      "CREATE TABLE loosetype_readme.measures (v DOUBLE)");
+  // DECIMAL refuses 1e999 as out of range on MariaDB, as no decimal on MySQL.
+  EXPECT_NE(sql.failure("INSERT INTO loosetype_readme.amounts VALUES ('1e999')")
+                ->find(isMySql(sql) ? "Incorrect decimal value: '1e999'" : "Out of range value"),
+            std::string::npos);
   // IsNumeric counts what neither column takes.
   for (const char *refused : {"inf", "nan", "1e999"}) {
     EXPECT_EQ(sql.value(std::string("SELECT IsNumeric('") + refused + "')"), "1");
@@ -198,7 +250,8 @@ TEST_F(WhereAllowed, TheDateRecipeReadsEveryFormAsIsDateDoes) {
       {"1/1/1753", "1753-01-01"},   {"12/31/9999", "9999-12-31"}, {"20231225", "2023-12-25"},
       {"231225", "2023-12-25"},     {"410101", "1941-01-01"},     {"  7/4/76 ", "1976-07-04"},
   };
-  sql.query("CREATE OR REPLACE TABLE loosetype_readme.dates (raw VARCHAR(40))");
+  sql.query("DROP TABLE IF EXISTS loosetype_readme.dates;"
+            "CREATE TABLE loosetype_readme.dates (raw VARCHAR(40))");
   for (const auto &c : cases)
     sql.query(std::string("INSERT INTO loosetype_readme.dates VALUES ('") + c.text + "')");
   sql.query("INSERT INTO loosetype_readme.dates VALUES (CONCAT(CHAR(9), '7/4/76', CHAR(10)))");

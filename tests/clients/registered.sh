@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Run inside `scripts/server.sh run`: registers the functions on the private
+# server it started, through that server's own command-line client, then runs
+# the command given, a client library's table of cases.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+"$root/scripts/server.sh" client "$LOOSETYPE_SERVER_DIR" <"$root/sql/install.sql"
+exec "$@"

@@ -1,0 +1,81 @@
+// Many connections scanning with the functions while something else happens
+// on the server (install.sql run again and again, or a replica applying it):
+// every answer they get must be the answer of a scan run alone before.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/server/client.h"
+
+namespace loosetype::test {
+
+// What the scanning connections saw.
+struct Load {
+  long long scans = 0;      // complete scans
+  long long wrong = 0;      // rows whose answers differed from the reference
+  long long errors = 0;     // statements that failed
+  std::string firstError;   // the first failure's message
+};
+
+// Opens `connections` connections with connect(), each scanning with `scan`
+// in a loop; once every one has its first answer, runs action() and lets the
+// scans go on until it returns. Each row of every scan is compared with
+// `reference`, what the same scan answered with nothing else going on.
+inline Load scanWhile(const std::function<std::unique_ptr<Connection>()> &connect,
+                      const std::string &scan, const std::vector<Row> &reference,
+                      int connections, const std::function<void()> &action) {
+  std::atomic<int> started{0};
+  std::atomic<bool> done{false};
+  std::vector<Load> seen(connections);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < connections; ++t) {
+    threads.emplace_back([&, t] {
+      Load &load = seen[t];
+      bool counted = false;
+      try {
+        std::unique_ptr<Connection> sql = connect();
+        do {
+          try {
+            const std::vector<Row> rows = sql->query(scan);
+            ++load.scans;
+            for (std::size_t i = 0; i < reference.size(); ++i)
+              load.wrong += i >= rows.size() || rows[i] != reference[i];
+          } catch (const std::exception &e) {
+            if (load.errors++ == 0) load.firstError = e.what();
+          }
+          if (!counted) {
+            counted = true;
+            ++started;
+          }
+        } while (!done);
+      } catch (const std::exception &e) {  // could not connect
+        if (load.errors++ == 0) load.firstError = e.what();
+        if (!counted) ++started;
+      }
+    });
+  }
+  while (started < connections) std::this_thread::yield();
+  try {
+    action();
+  } catch (...) {
+    done = true;
+    for (std::thread &thread : threads) thread.join();
+    throw;
+  }
+  done = true;
+  for (std::thread &thread : threads) thread.join();
+  Load total;
+  for (const Load &load : seen) {
+    total.scans += load.scans;
+    total.wrong += load.wrong;
+    if (load.errors > 0 && total.errors == 0) total.firstError = load.firstError;
+    total.errors += load.errors;
+  }
+  return total;
+}
+
+}  // namespace loosetype::test
