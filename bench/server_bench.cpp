@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/server/client.h"
+#include "tests/support/client.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "common/integer.h"
 #include "fuzz/host_input.h"
-#include "tests/unit/host_call.h"
-#include "tests/unit/reference.h"
+#include "tests/support/host_call.h"
+#include "tests/support/reference.h"
 
 using loosetype::fuzz::require;
 using namespace loosetype::test;

@@ -13,7 +13,7 @@
 #include "common/entry_points.h"
 #include "common/host.h"
 #include "common/initialiser.h"
-#include "tests/unit/host_call.h"
+#include "tests/support/host_call.h"
 
 namespace loosetype::fuzz {
 

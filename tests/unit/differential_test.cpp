@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "common/integer.h"
-#include "tests/unit/call.h"
-#include "tests/unit/reference.h"
+#include "tests/support/call.h"
+#include "tests/support/reference.h"
 
 namespace {
 

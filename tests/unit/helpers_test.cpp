@@ -8,7 +8,7 @@
 
 #include "common/content.h"
 #include "common/helpers.h"
-#include "tests/unit/host_call.h"
+#include "tests/support/host_call.h"
 
 namespace {
 

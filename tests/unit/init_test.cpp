@@ -6,7 +6,7 @@
 
 #include "common/host.h"
 #include "common/initialiser.h"
-#include "tests/unit/call.h"
+#include "tests/support/call.h"
 
 namespace {
 

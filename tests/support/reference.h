@@ -12,7 +12,7 @@
 #include <string>
 
 #include "common/content.h"
-#include "tests/unit/host_call.h"
+#include "tests/support/host_call.h"
 
 namespace loosetype::reference {
 

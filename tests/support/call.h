@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/unit/host_call.h"
+#include "tests/support/host_call.h"
 
 namespace loosetype::test {
 
