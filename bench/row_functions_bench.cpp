@@ -27,20 +27,35 @@ const std::vector<std::vector<Arg>> PARTS = {{Int(2023), Int(1), Int(5)},
 
 // Valid and invalid dates in every accepted form, integers, garbage, padding.
 std::vector<Arg> dateMix() {
-  return {Text("2023-12-25"), Text("12/25/2023"), Text("12/25/23"),  Text("2023.1.5"),
-          Text("20231225"),   Text("231225"),     Text("2023-02-29"), Text("2023-13-01"),
-          Text("25/12/2023"), Text("2023-12"),    Text("not a date"), Text(""),
-          Text("  2023-12-25  "), Text("2023-12-25 10:30:00"), Int(20231225), Int(231225),
-          Int(2023122),       Int(-5),            Real(1.5),          Null()};
+  return {Text("2023-12-25"),
+          Text("12/25/2023"),
+          Text("12/25/23"),
+          Text("2023.1.5"),
+          Text("20231225"),
+          Text("231225"),
+          Text("2023-02-29"),
+          Text("2023-13-01"),
+          Text("25/12/2023"),
+          Text("2023-12"),
+          Text("not a date"),
+          Text(""),
+          Text("  2023-12-25  "),
+          Text("2023-12-25 10:30:00"),
+          Int(20231225),
+          Int(231225),
+          Int(2023122),
+          Int(-5),
+          Real(1.5),
+          Null()};
 }
 
 // Numbers in every form, texts that are not numbers, padding.
 std::vector<Arg> numberMix() {
-  return {Text("123"),      Text("-1.5e3"),  Text("+.5"),     Text("1e5"),
-          Text("12.50"),    Text("  42  "),  Text("0"),       Text("3.14159265358979"),
-          Text("inf"),      Text("nan"),     Text("0x1A"),    Text("12abc"),
-          Text("abc"),      Text(""),        Text("1,5"),     Text("2023-12-25"),
-          Int(42),          Real(2.5),       Decimal("12.5"), Null()};
+  return {Text("123"),   Text("-1.5e3"), Text("+.5"),     Text("1e5"),
+          Text("12.50"), Text("  42  "), Text("0"),       Text("3.14159265358979"),
+          Text("inf"),   Text("nan"),    Text("0x1A"),    Text("12abc"),
+          Text("abc"),   Text(""),       Text("1,5"),     Text("2023-12-25"),
+          Int(42),       Real(2.5),      Decimal("12.5"), Null()};
 }
 
 std::vector<std::vector<Arg>> partsMix(bool text) {
@@ -59,9 +74,9 @@ std::vector<std::vector<Arg>> partsMix(bool text) {
 
 // Reports the time of one call, the loop's time shared among its calls.
 void perCall(benchmark::State &state, std::size_t calls) {
-  state.counters["per_call"] = benchmark::Counter(
-      static_cast<double>(calls), benchmark::Counter::kIsIterationInvariantRate |
-                                      benchmark::Counter::kInvert);
+  state.counters["per_call"] =
+      benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
 }
 
 template <typename Row>

@@ -72,8 +72,8 @@ std::vector<Contest> contestsOf(const Function &f) {
     floor += plus + contests.back().floor;
     builtin += plus + contests.back().builtin;
   }
-  contests.push_back({f.name, "the mix of these " + std::to_string(f.inputs.size()), mine,
-                      floor, builtin, static_cast<int>(f.inputs.size())});
+  contests.push_back({f.name, "the mix of these " + std::to_string(f.inputs.size()), mine, floor,
+                      builtin, static_cast<int>(f.inputs.size())});
   return contests;
 }
 
@@ -91,8 +91,7 @@ double median(std::vector<double> v) {
 // Runs each query once per round, in turn, for the given rounds; answers
 // each query's times in seconds, one a round.
 std::vector<std::vector<double>> interleaved(Connection &sql,
-                                             const std::vector<std::string> &queries,
-                                             int rounds) {
+                                             const std::vector<std::string> &queries, int rounds) {
   std::vector<std::vector<double>> times(queries.size());
   for (int round = 0; round < rounds; ++round)
     for (std::size_t q = 0; q < queries.size(); ++q) times[q].push_back(seconds(sql, queries[q]));
@@ -127,19 +126,28 @@ int main(int argc, char **argv) {
       "    @y3 = 23, @m3 = '7', @e3 = 4, @y4 = ' 99', @m4 = '11 ', @e4 = '30'");
 
   const std::vector<Function> functions = {
-      {"IsDate", "floorInteger", "STR_TO_DATE($, '%Y-%m-%d') IS NOT NULL", false,
-       {{"'2023-12-25'", "@d1"}, {"'12/25/23'", "@d2"}, {"'2023-02-29'", "@d3"},
+      {"IsDate",
+       "floorInteger",
+       "STR_TO_DATE($, '%Y-%m-%d') IS NOT NULL",
+       false,
+       {{"'2023-12-25'", "@d1"},
+        {"'12/25/23'", "@d2"},
+        {"'2023-02-29'", "@d3"},
         {"'not a date'", "@d4"}}},
-      {"IsNumeric", "floorInteger",
+      {"IsNumeric",
+       "floorInteger",
        "$ REGEXP '^[[:space:]]*[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?"
        "[[:space:]]*$'",
        false,
        {{"'42'", "@n1"}, {"'12.50'", "@n2"}, {"' -1.5e3 '", "@n3"}, {"'n/a'", "@n4"}}},
-      {"ymdToDate", "floorString",
+      {"ymdToDate",
+       "floorString",
        "CONCAT(LPAD(TRIM($1), 4, '0'), '-', LPAD(TRIM($2), 2, '0'), '-', LPAD(TRIM($3), 2, '0'))",
        true,
-       {{"2023, 1, 5", "@y1, @m1, @e1"}, {"'2023', '12', '25'", "@y2, @m2, @e2"},
-        {"23, '7', 4", "@y3, @m3, @e3"}, {"' 99', '11 ', '30'", "@y4, @m4, @e4"}}},
+       {{"2023, 1, 5", "@y1, @m1, @e1"},
+        {"'2023', '12', '25'", "@y2, @m2, @e2"},
+        {"23, '7', 4", "@y3, @m3, @e3"},
+        {"' 99', '11 ', '30'", "@y4, @m4, @e4"}}},
   };
   std::vector<Contest> contests;
   for (const Function &f : functions)
@@ -150,11 +158,13 @@ int main(int argc, char **argv) {
     for (const std::string *e : {&c.mine, &c.floor, &c.builtin}) queries.push_back(loop + *e + ")");
   const std::vector<std::vector<double>> t = interleaved(sql, queries, rounds);
 
-  std::printf("BENCHMARK(%ld, expr), %d interleaved rounds: median ns per call, and the "
-              "median of each round's ratio\n\n",
-              calls, rounds);
-  std::printf("| function | argument | floor | function | built-in | function / floor | "
-              "function / built-in | within 1.5x floor and 0.5x built-in |\n");
+  std::printf(
+      "BENCHMARK(%ld, expr), %d interleaved rounds: median ns per call, and the "
+      "median of each round's ratio\n\n",
+      calls, rounds);
+  std::printf(
+      "| function | argument | floor | function | built-in | function / floor | "
+      "function / built-in | within 1.5x floor and 0.5x built-in |\n");
   std::printf("|---|---|---|---|---|---|---|---|\n");
   for (std::size_t i = 0; i < contests.size(); ++i) {
     const double per = 1e9 / static_cast<double>(calls) / contests[i].calls;
@@ -190,9 +200,10 @@ int main(int argc, char **argv) {
   for (const auto &s : scans) scanQueries.push_back(s.second);
   interleaved(sql, scanQueries, 1);  // warm the buffer pool
   const std::vector<std::vector<double>> st = interleaved(sql, scanQueries, rounds);
-  std::printf("\nTable scan of %ld rows, %d interleaved rounds: median ms, and the median of "
-              "each round's ratio\n\n",
-              rows, rounds);
+  std::printf(
+      "\nTable scan of %ld rows, %d interleaved rounds: median ms, and the median of "
+      "each round's ratio\n\n",
+      rows, rounds);
   std::printf("| query | ms | / SUM(LENGTH(s)) |\n|---|---|---|\n");
   for (std::size_t i = 0; i < scans.size(); ++i)
     std::printf("| %s | %.1f | %.2f |\n", scans[i].first, median(st[i]) * 1e3,

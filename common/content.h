@@ -10,10 +10,10 @@ namespace loosetype {
 
 // The windows, in bytes of content: a text argument whose content is longer
 // is not judged.
-constexpr std::size_t DATE_WINDOW = 31;       // IsDate's argument
-constexpr std::size_t NUMBER_WINDOW = 31;     // IsNumeric's argument
-constexpr std::size_t YEAR_WINDOW = 4;        // ymdToDate's year
-constexpr std::size_t MONTH_DAY_WINDOW = 2;   // ymdToDate's month and day
+constexpr std::size_t DATE_WINDOW = 31;      // IsDate's argument
+constexpr std::size_t NUMBER_WINDOW = 31;    // IsNumeric's argument
+constexpr std::size_t YEAR_WINDOW = 4;       // ymdToDate's year
+constexpr std::size_t MONTH_DAY_WINDOW = 2;  // ymdToDate's month and day
 
 // White space as the C library's isspace sees it in the current locale. Every
 // locale agrees with the C locale on the ASCII bytes, so only the others are
@@ -44,8 +44,7 @@ struct Content {
 // the content. Past the window, bytes are only tested as white space, from the
 // argument's end backwards, so that a long tail of padding costs no more than
 // it must; no byte past `length` is read.
-inline bool contentOf(const char *arg, unsigned long length, std::size_t width,
-                      Content *content) {
+inline bool contentOf(const char *arg, unsigned long length, std::size_t width, Content *content) {
   const char *begin = arg, *end = arg + length;
   while (begin < end && isWhiteSpace(*begin)) ++begin;
   while (end > begin && isWhiteSpace(end[-1])) --end;

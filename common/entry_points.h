@@ -12,14 +12,12 @@ LOOSETYPE_EXPORT long long IsDate(host::UDF_INIT *initid, host::UDF_ARGS *args, 
                                   char *error);
 LOOSETYPE_EXPORT void IsDate_deinit(host::UDF_INIT *initid);
 
-LOOSETYPE_EXPORT bool IsNumeric_init(host::UDF_INIT *initid, host::UDF_ARGS *args,
-                                     char *message);
-LOOSETYPE_EXPORT long long IsNumeric(host::UDF_INIT *initid, host::UDF_ARGS *args,
-                                     char *is_null, char *error);
+LOOSETYPE_EXPORT bool IsNumeric_init(host::UDF_INIT *initid, host::UDF_ARGS *args, char *message);
+LOOSETYPE_EXPORT long long IsNumeric(host::UDF_INIT *initid, host::UDF_ARGS *args, char *is_null,
+                                     char *error);
 LOOSETYPE_EXPORT void IsNumeric_deinit(host::UDF_INIT *initid);
 
-LOOSETYPE_EXPORT bool ymdToDate_init(host::UDF_INIT *initid, host::UDF_ARGS *args,
-                                     char *message);
+LOOSETYPE_EXPORT bool ymdToDate_init(host::UDF_INIT *initid, host::UDF_ARGS *args, char *message);
 LOOSETYPE_EXPORT char *ymdToDate(host::UDF_INIT *initid, host::UDF_ARGS *args, char *result,
                                  unsigned long *length, char *is_null, char *error);
 LOOSETYPE_EXPORT void ymdToDate_deinit(host::UDF_INIT *initid);

@@ -9,8 +9,7 @@
 char *trimWhiteSpace(char *text) {
   // The functions' own rule for a text's content, with no window to fit.
   loosetype::Content content;
-  loosetype::contentOf(text, std::strlen(text), std::numeric_limits<std::size_t>::max(),
-                       &content);
+  loosetype::contentOf(text, std::strlen(text), std::numeric_limits<std::size_t>::max(), &content);
   char *start = text + (content.text - text);
   // An empty remainder keeps its terminator; nothing is written before the
   // buffer.

@@ -26,8 +26,7 @@ bool readInteger(const char *text, std::size_t length, long long *value) {
     else
       magnitude = magnitude > (limit - d) / 10 ? limit : magnitude * 10 + d;
   }
-  *value = negative ? static_cast<long long>(0ull - magnitude)
-                    : static_cast<long long>(magnitude);
+  *value = negative ? static_cast<long long>(0ull - magnitude) : static_cast<long long>(magnitude);
   return true;
 }
 

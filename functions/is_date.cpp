@@ -49,8 +49,7 @@ inline long long isValidDate(long long year, long long month, long long day) {
 // Takes a number of six or eight digits; answers whether YYMMDD or YYYYMMDD
 // names a valid date.
 long long isValidPackedDate(long long packed) {
-  return isValidDate(widenedYear(packed / 10000), packed % 10000 / 100,
-                     packed % 100);
+  return isValidDate(widenedYear(packed / 10000), packed % 10000 / 100, packed % 100);
 }
 
 // Takes an integer argument; answers whether it is a date of six or eight
@@ -144,16 +143,15 @@ long long commonShape(const char *text, std::size_t n) {
   if (n == 10) {
     const std::uint64_t head = pairsOf(load8(text)), tail = pairsOf(load8(text + 2));
     if (hasShape(text, n, YEAR_MONTH_DAY))
-      return isValidDate(pairAt(head, 0) * 100 + pairAt(head, 2), pairAt(head, 5),
-                         pairAt(tail, 6));
+      return isValidDate(pairAt(head, 0) * 100 + pairAt(head, 2), pairAt(head, 5), pairAt(tail, 6));
     if (hasShape(text, n, MONTH_DAY_YEAR))
-      return isValidDate(widenedYear(pairAt(tail, 4) * 100 + pairAt(tail, 6)),
-                         pairAt(head, 0), pairAt(head, 3));
+      return isValidDate(widenedYear(pairAt(tail, 4) * 100 + pairAt(tail, 6)), pairAt(head, 0),
+                         pairAt(head, 3));
   } else if (n == 8) {
     const std::uint64_t pairs = pairsOf(load8(text));
     if (hasShape(text, n, PACKED))
-      return isValidDate(widenedYear(pairAt(pairs, 0) * 100 + pairAt(pairs, 2)),
-                         pairAt(pairs, 4), pairAt(pairs, 6));
+      return isValidDate(widenedYear(pairAt(pairs, 0) * 100 + pairAt(pairs, 2)), pairAt(pairs, 4),
+                         pairAt(pairs, 6));
     if (hasShape(text, n, MONTH_DAY_SHORT_YEAR))
       return isValidDate(widenedYear(pairAt(pairs, 6)), pairAt(pairs, 0), pairAt(pairs, 3));
   }
@@ -202,10 +200,9 @@ long long isDateText(const char *arg, unsigned long length) {
 
 extern "C" {
 
-LOOSETYPE_EXPORT bool IsDate_init(UDF_INIT *initid, UDF_ARGS *args,
-                                  char *message) {
-  return loosetype::declareAnswer(initid, args, 1, 0, 1,
-                                  "Wrong number of arguments to IsDate.", message);
+LOOSETYPE_EXPORT bool IsDate_init(UDF_INIT *initid, UDF_ARGS *args, char *message) {
+  return loosetype::declareAnswer(initid, args, 1, 0, 1, "Wrong number of arguments to IsDate.",
+                                  message);
 }
 
 LOOSETYPE_EXPORT long long IsDate(UDF_INIT *, UDF_ARGS *args, char *, char *) {
@@ -217,8 +214,7 @@ LOOSETYPE_EXPORT long long IsDate(UDF_INIT *, UDF_ARGS *args, char *, char *) {
       std::memcpy(&n, arg, sizeof n);
       return isDateNumber(n);
     }
-    case host::STRING_RESULT:
-      return isDateText(arg, args->lengths[0]);
+    case host::STRING_RESULT: return isDateText(arg, args->lengths[0]);
     default:  // floating point, exact decimals and anything else
       return 0;
   }

@@ -100,14 +100,12 @@ long long isNumberText(const char *arg, unsigned long length) {
 
 extern "C" {
 
-LOOSETYPE_EXPORT bool IsNumeric_init(UDF_INIT *initid, UDF_ARGS *args,
-                                     char *message) {
-  return loosetype::declareAnswer(initid, args, 1, 0, 1,
-                                  "Wrong number of arguments to IsNumeric.", message);
+LOOSETYPE_EXPORT bool IsNumeric_init(UDF_INIT *initid, UDF_ARGS *args, char *message) {
+  return loosetype::declareAnswer(initid, args, 1, 0, 1, "Wrong number of arguments to IsNumeric.",
+                                  message);
 }
 
-LOOSETYPE_EXPORT long long IsNumeric(UDF_INIT *, UDF_ARGS *args, char *,
-                                     char *) {
+LOOSETYPE_EXPORT long long IsNumeric(UDF_INIT *, UDF_ARGS *args, char *, char *) {
   const char *arg = args->args[0];
   if (arg == nullptr) return 0;
   switch (args->arg_type[0]) {
@@ -115,12 +113,9 @@ LOOSETYPE_EXPORT long long IsNumeric(UDF_INIT *, UDF_ARGS *args, char *,
     // as DECIMAL_RESULT text; they are numbers as much as the other two.
     case host::REAL_RESULT:
     case host::INT_RESULT:
-    case host::DECIMAL_RESULT:
-      return 1;
-    case host::STRING_RESULT:
-      return isNumberText(arg, args->lengths[0]);
-    default:
-      return 0;
+    case host::DECIMAL_RESULT: return 1;
+    case host::STRING_RESULT: return isNumberText(arg, args->lengths[0]);
+    default: return 0;
   }
 }
 

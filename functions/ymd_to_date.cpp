@@ -13,8 +13,8 @@
 using host::UDF_ARGS;
 using host::UDF_INIT;
 using loosetype::MONTH_DAY_WINDOW;
-using loosetype::YEAR_WINDOW;
 using loosetype::widenedYear;
+using loosetype::YEAR_WINDOW;
 
 namespace {
 
@@ -42,8 +42,7 @@ bool holdsAZero(const loosetype::Content &text) {
 
 // Takes the year argument; writes its part at `out` and answers the position
 // after it, or null when the year answers NULL.
-char *writeYear(const char *arg, host::Item_result type, unsigned long length,
-                char *out) {
+char *writeYear(const char *arg, host::Item_result type, unsigned long length, char *out) {
   long long value;
   if (type == host::INT_RESULT) {
     std::memcpy(&value, arg, sizeof value);
@@ -71,8 +70,7 @@ char *writeYear(const char *arg, host::Item_result type, unsigned long length,
 
 // Takes a month or day argument; writes its part at `out` and answers the
 // position after it, or null when the part answers NULL.
-char *writeMonthOrDay(const char *arg, host::Item_result type,
-                      unsigned long length, char *out) {
+char *writeMonthOrDay(const char *arg, host::Item_result type, unsigned long length, char *out) {
   if (type == host::INT_RESULT) {
     long long value;
     std::memcpy(&value, arg, sizeof value);
@@ -99,15 +97,13 @@ char *writeMonthOrDay(const char *arg, host::Item_result type,
 
 extern "C" {
 
-LOOSETYPE_EXPORT bool ymdToDate_init(UDF_INIT *initid, UDF_ARGS *args,
-                                     char *message) {
-  return loosetype::declareAnswer(initid, args, 3, 1, 10,
-                                  "Wrong number of arguments to ymdToDate.", message);
+LOOSETYPE_EXPORT bool ymdToDate_init(UDF_INIT *initid, UDF_ARGS *args, char *message) {
+  return loosetype::declareAnswer(initid, args, 3, 1, 10, "Wrong number of arguments to ymdToDate.",
+                                  message);
 }
 
-LOOSETYPE_EXPORT char *ymdToDate(UDF_INIT *, UDF_ARGS *args, char *result,
-                                 unsigned long *length, char *is_null,
-                                 char *) {
+LOOSETYPE_EXPORT char *ymdToDate(UDF_INIT *, UDF_ARGS *args, char *result, unsigned long *length,
+                                 char *is_null, char *) {
   *is_null = 1;
   *length = 0;
   // Only text and integers make parts; NULL, floating point, exact decimals
@@ -118,12 +114,10 @@ LOOSETYPE_EXPORT char *ymdToDate(UDF_INIT *, UDF_ARGS *args, char *result,
     if (type != host::STRING_RESULT && type != host::INT_RESULT) return result;
   }
 
-  char *out = writeYear(args->args[0], args->arg_type[0], args->lengths[0],
-                        result);
+  char *out = writeYear(args->args[0], args->arg_type[0], args->lengths[0], result);
   for (unsigned i = 1; i < 3 && out != nullptr; ++i) {
     *out++ = '-';
-    out = writeMonthOrDay(args->args[i], args->arg_type[i], args->lengths[i],
-                          out);
+    out = writeMonthOrDay(args->args[i], args->arg_type[i], args->lengths[i], out);
   }
   if (out == nullptr) return result;
   *out = '\0';

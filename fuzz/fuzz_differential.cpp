@@ -46,8 +46,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   loosetype::fuzz::Reader in(data, size);
   const uint8_t flags = in.byte();
-  const locale_t before =
-      uselocale((flags & 1) ? comma : (flags & 16) ? twoByteRadix : LC_GLOBAL_LOCALE);
+  const locale_t before = uselocale((flags & 1)    ? comma
+                                    : (flags & 16) ? twoByteRadix
+                                                   : LC_GLOBAL_LOCALE);
   auto piece = [&in] {
     const uint8_t *bytes;
     const size_t got = in.take(in.byte() % 48, &bytes);

@@ -43,8 +43,14 @@ class Reader {
 //   count byte, then per argument: type byte, length byte(s), the bytes.
 // The type byte picks every code the server has and some it has not.
 inline std::vector<test::Arg> decodeArgs(Reader &in) {
-  static const int codes[] = {host::STRING_RESULT, host::REAL_RESULT, host::INT_RESULT,
-                              host::ROW_RESULT,    host::DECIMAL_RESULT, 5, -1, 0x7fffffff};
+  static const int codes[] = {host::STRING_RESULT,
+                              host::REAL_RESULT,
+                              host::INT_RESULT,
+                              host::ROW_RESULT,
+                              host::DECIMAL_RESULT,
+                              5,
+                              -1,
+                              0x7fffffff};
   std::vector<test::Arg> args(in.byte() % 5);
   for (test::Arg &arg : args) {
     const uint8_t kind = in.byte();

@@ -12,6 +12,7 @@
 #   scripts/test.sh exports                       the library's exports: 4 build types, 2 compilers
 #   scripts/test.sh sanitizers                    unit tests under ASan+UBSan (twice), then TSan
 #   scripts/test.sh sanitized-server              the server tests with an ASan+UBSan library
+#   scripts/test.sh format                        the C++ sources' layout, with clang-format 14
 #   scripts/test.sh clang                         unit tests built with clang++, as are the fuzz targets
 #   scripts/test.sh fuzz [SECS]                   the fuzz targets side by side, 5 x SECS (60) in all
 # Every build makes warnings errors; LOOSETYPE_WERROR=OFF in the environment
@@ -96,6 +97,21 @@ sanitized_server() {
     ctest --test-dir "$root/build-address" --output-on-failure -L server
 }
 
+# The C++ sources as clang-format 14 lays them out (.clang-format). Other
+# versions lay the same style out otherwise, so with another the check fails
+# and says why, rather than passing on a layout it cannot judge.
+format() {
+  need_packages clang-format git
+  local version
+  version=$(clang-format --version | sed -n 's/.*version \([0-9]*\)\..*/\1/p')
+  if [ "$version" != 14 ]; then
+    echo "format: the layout is clang-format 14's and this is clang-format $version: not checked" >&2
+    return 1
+  fi
+  (cd "$root" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror)
+  echo "format: every C++ source as clang-format 14 lays it out"
+}
+
 # The clang++ build (build-clang/): the tests and the fuzz targets together.
 build_clang() {
   need_packages "${BUILD_PACKAGES[@]}" "${CLANG_PACKAGES[@]}"
@@ -166,6 +182,7 @@ case "${1:-}" in
   exports) exports ;;
   sanitizers) sanitizers ;;
   sanitized-server) sanitized_server ;;
+  format) format ;;
   clang) clang_unit ;;
   fuzz) fuzz "${2:-}" ;;
   *) usage ;;

@@ -132,8 +132,11 @@ TEST(PreparedStatements, TheBufferTypeIsTheTypeTheFunctionsSee) {
       {"DOUBLE", DATE_CALL, MYSQL_TYPE_DOUBLE, parts, REFUSED},
       {"NEWDECIMAL", DATE_CALL, MYSQL_TYPE_NEWDECIMAL, parts, REFUSED},
       {"DOUBLE under CAST(? AS SIGNED)", CAST_CALL, MYSQL_TYPE_DOUBLE, parts, CHRISTMAS},
-      {"NEWDECIMAL under CAST(? AS SIGNED)", CAST_CALL, MYSQL_TYPE_NEWDECIMAL,
-       {"20231225.0", "2023.0", "12.0", "25.0"}, CHRISTMAS},
+      {"NEWDECIMAL under CAST(? AS SIGNED)",
+       CAST_CALL,
+       MYSQL_TYPE_NEWDECIMAL,
+       {"20231225.0", "2023.0", "12.0", "25.0"},
+       CHRISTMAS},
   };
   for (const Binding &b : bindings) {
     Statement statement(b.sql);

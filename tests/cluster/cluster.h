@@ -65,9 +65,8 @@ inline void clusterScript(const std::string &command, const std::string &node) {
   const std::string script = std::string(LOOSETYPE_SOURCE_DIR) + "/scripts/cluster.sh";
   const std::string dir = clusterVariable("LOOSETYPE_CLUSTER_DIR");
   std::vector<char *> argv = {const_cast<char *>(script.c_str()),
-                              const_cast<char *>(command.c_str()),
-                              const_cast<char *>(dir.c_str()), const_cast<char *>(node.c_str()),
-                              nullptr};
+                              const_cast<char *>(command.c_str()), const_cast<char *>(dir.c_str()),
+                              const_cast<char *>(node.c_str()), nullptr};
   pid_t pid;
   int status = 0;
   if (posix_spawn(&pid, script.c_str(), nullptr, nullptr, argv.data(), environ) != 0 ||
@@ -92,15 +91,17 @@ inline void uninstall(const std::string &node, const std::string &before = "") {
   std::string output;
   char buffer[4096];
   while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  if (pclose(pipe) != 0) throw std::runtime_error("sql/" + script + " failed on " + node + ": " + output);
+  if (pclose(pipe) != 0)
+    throw std::runtime_error("sql/" + script + " failed on " + node + ": " + output);
 }
 
 // The loadable functions that mysql.func lists for the library, by name:
 // "IsDate,IsNumeric,ymdToDate", or "" for none.
 inline std::string registered(Connection &node) {
   return node
-      .value("SELECT IFNULL(GROUP_CONCAT(name ORDER BY name), '') FROM mysql.func "
-             "WHERE dl = 'loosetype.so'")
+      .value(
+          "SELECT IFNULL(GROUP_CONCAT(name ORDER BY name), '') FROM mysql.func "
+          "WHERE dl = 'loosetype.so'")
       .value_or("");
 }
 
@@ -108,10 +109,10 @@ inline std::string registered(Connection &node) {
 // server's message when they cannot be called.
 inline std::string calls(Connection &node) {
   try {
-    const Row row = node.query("SELECT IsDate('2023-12-25'), IsNumeric(' -1.5e3 '), "
-                               "ymdToDate(23, 1, 5)")[0];
-    return row[0].value_or("NULL") + " " + row[1].value_or("NULL") + " " +
-           row[2].value_or("NULL");
+    const Row row = node.query(
+        "SELECT IsDate('2023-12-25'), IsNumeric(' -1.5e3 '), "
+        "ymdToDate(23, 1, 5)")[0];
+    return row[0].value_or("NULL") + " " + row[1].value_or("NULL") + " " + row[2].value_or("NULL");
   } catch (const std::runtime_error &e) {
     return e.what();
   }
@@ -159,8 +160,8 @@ inline std::string checksum(Connection &node, const std::string &database) {
 // equal checksums are known to hold the functions' answers.
 inline std::string answered(Connection &node, const std::string &database) {
   return node
-      .value("SELECT CONCAT(SUM(is_date), '/', SUM(is_number), '/', COUNT(day)) FROM " +
-             database + ".cleaned")
+      .value("SELECT CONCAT(SUM(is_date), '/', SUM(is_number), '/', COUNT(day)) FROM " + database +
+             ".cleaned")
       .value_or("NULL");
 }
 

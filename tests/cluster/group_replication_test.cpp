@@ -40,8 +40,9 @@ class GroupReplication : public ::testing::Test {
   // ERROR, OFFLINE.
   std::string state(int i) {
     return member(i)
-        .value("SELECT IFNULL((SELECT MEMBER_STATE FROM performance_schema."
-               "replication_group_members WHERE MEMBER_ID = @@server_uuid), 'OFFLINE')")
+        .value(
+            "SELECT IFNULL((SELECT MEMBER_STATE FROM performance_schema."
+            "replication_group_members WHERE MEMBER_ID = @@server_uuid), 'OFFLINE')")
         .value_or("");
   }
 
@@ -49,8 +50,9 @@ class GroupReplication : public ::testing::Test {
   // ONLINE: "3/3".
   std::string online(int i) {
     return member(i)
-        .value("SELECT CONCAT(SUM(MEMBER_STATE = 'ONLINE'), '/', COUNT(*)) FROM "
-               "performance_schema.replication_group_members")
+        .value(
+            "SELECT CONCAT(SUM(MEMBER_STATE = 'ONLINE'), '/', COUNT(*)) FROM "
+            "performance_schema.replication_group_members")
         .value_or("");
   }
 
@@ -70,8 +72,7 @@ class GroupReplication : public ::testing::Test {
     for (int i = 1; i <= 3; ++i) {
       if (state(i) != "ONLINE") continue;
       waitFor(name(i) + " to apply " + executed, [&] {
-        return member(i).value("SELECT WAIT_FOR_EXECUTED_GTID_SET('" + executed + "', 1)") ==
-               "0";
+        return member(i).value("SELECT WAIT_FOR_EXECUTED_GTID_SET('" + executed + "', 1)") == "0";
       });
     }
   }
@@ -134,7 +135,8 @@ TEST_F(GroupReplication, AMemberWithoutTheLibraryLeavesTheGroupUntilMended) {
   EXPECT_EQ(member(away).value("SELECT @@super_read_only"), "1");
   EXPECT_EQ(registered(member(away)), "");
   // The others see it leave, and go on as a group of two.
-  waitFor("the group to see " + name(away) + " leave", [&] { return online(primaryIndex()) == "2/2"; });
+  waitFor("the group to see " + name(away) + " leave",
+          [&] { return online(primaryIndex()) == "2/2"; });
   EXPECT_EQ(calls(primary()), ANSWERS);
 
   putLibrary(name(away));

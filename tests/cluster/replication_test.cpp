@@ -102,8 +102,7 @@ TEST_F(Replication, RowsWrittenWithTheFunctionsAreTheSameOnTheReplica) {
     SCOPED_TRACE(format);
     const std::string database = "loosetype_" + format;
     primary->query("SET SESSION binlog_format = " + format);
-    const Row start =
-        primary->query(mysql ? "SHOW BINARY LOG STATUS" : "SHOW MASTER STATUS")[0];
+    const Row start = primary->query(mysql ? "SHOW BINARY LOG STATUS" : "SHOW MASTER STATUS")[0];
     writeWithTheFunctions(*primary, database);
     const std::vector<Row> warnings = primary->query("SHOW WARNINGS");
     const bool unsafe = !warnings.empty() && warnings[0][1] == "1592";
@@ -158,10 +157,11 @@ TEST_F(Replication, AReplicaAppliesInstallUnderItsClientsLoadChangingNoAnswer) {
       " ymdToDate(id, id, id) FROM loosetype_load.source ORDER BY id";
   const std::vector<Row> reference = replica->query(scan);
   const std::string install = sqlScript("install.sql");
-  const Load load = scanWhile([] { return connect("replica"); }, scan, reference, 32, [&] {
-    for (int run = 0; run < 200; ++run) primary->query(install);
-    caughtUp();
-  });
+  const Load load = scanWhile([] { return connect("replica"); }, scan, reference, 32,
+                              [&] {
+                                for (int run = 0; run < 200; ++run) primary->query(install);
+                                caughtUp();
+                              });
   EXPECT_EQ(load.wrong, 0);
   EXPECT_EQ(load.errors, 0) << load.firstError;
   EXPECT_GE(load.scans, 32);

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/client.h"
 #include "tests/support/call.h"
+#include "tests/support/client.h"
 
 namespace {
 
@@ -89,13 +89,15 @@ TEST_F(HostileSql, EveryAnswerIsTheLibrarysAndTheServerStaysUp) {
     const std::string &e = h.expression;
     const std::string shown = e.substr(0, 80);
     const Arg arg = argumentOf(sql, h);
-    const std::vector<Row> rows = sql.query("SELECT IsDate(" + e + "), IsNumeric(" + e +
-                                            "), ymdToDate(" + e + ", " + e + ", " + e +
-                                            "), ymdToDate(" + e + ", 12, 25), ymdToDate(2023, " +
-                                            e + ", 1), ymdToDate(2023, 1, " + e + ")");
+    const std::vector<Row> rows =
+        sql.query("SELECT IsDate(" + e + "), IsNumeric(" + e + "), ymdToDate(" + e + ", " + e +
+                  ", " + e + "), ymdToDate(" + e + ", 12, 25), ymdToDate(2023, " + e +
+                  ", 1), ymdToDate(2023, 1, " + e + ")");
     ASSERT_EQ(rows.size(), 1u) << shown;
-    const Row expected = {number(callIsDate(arg)), number(callIsNumeric(arg)),
-                          callYmdToDate(arg, arg, arg), callYmdToDate(arg, Int(12), Int(25)),
+    const Row expected = {number(callIsDate(arg)),
+                          number(callIsNumeric(arg)),
+                          callYmdToDate(arg, arg, arg),
+                          callYmdToDate(arg, Int(12), Int(25)),
                           callYmdToDate(Int(2023), arg, Int(1)),
                           callYmdToDate(Int(2023), Int(1), arg)};
     EXPECT_EQ(rows[0], expected) << shown;

@@ -111,9 +111,9 @@ TEST_F(InstallScripts, InstallKeepsAnotherRegistrationAndNamesIt) {
     EXPECT_NE(run.output.find("loosetype: other registration kept: " + name), std::string::npos)
         << run.output;
     EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func"), "3") << "the others are registered";
-    EXPECT_EQ(sql.value("SELECT CONCAT(name, ' ', ret) FROM mysql.func WHERE name = '" + name +
-                        "'"),
-              c.kept);
+    EXPECT_EQ(
+        sql.value("SELECT CONCAT(name, ' ', ret) FROM mysql.func WHERE name = '" + name + "'"),
+        c.kept);
   }
   sql.query(ANYWAY);
   sql.query(sqlScript(uninstall()));
@@ -160,9 +160,10 @@ TEST_F(InstallScripts, UninstallRefusesWhileObjectsUseTheFunctions) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.create);
     if (c.column && mysql) continue;
-    sql.query("DROP DATABASE loosetype_shop; CREATE DATABASE loosetype_shop;"
-              "CREATE FUNCTION loosetype_shop.IsDate(x TEXT) RETURNS INT DETERMINISTIC RETURN 42;"
-              "CREATE FUNCTION loosetype_shop.IsNumeric(x TEXT) RETURNS INT DETERMINISTIC RETURN 43");
+    sql.query(
+        "DROP DATABASE loosetype_shop; CREATE DATABASE loosetype_shop;"
+        "CREATE FUNCTION loosetype_shop.IsDate(x TEXT) RETURNS INT DETERMINISTIC RETURN 42;"
+        "CREATE FUNCTION loosetype_shop.IsNumeric(x TEXT) RETURNS INT DETERMINISTIC RETURN 43");
     sql.query(sqlScript("install.sql"));
     sql.query(c.create);
     if (c.object == nullptr) {
@@ -191,7 +192,8 @@ TEST_F(InstallScripts, UninstallRefusesWhileAnotherSessionCallsTheFunctions) {
   sql.query(sqlScript("install.sql"));
   holder.query("DO GET_LOCK('loosetype_held', 60)");
   const std::string id = *caller.value("SELECT CONNECTION_ID()");
-  std::thread call([&] { caller.query("SELECT IsDate('2023-12-25') + GET_LOCK('loosetype_held', 60)"); });
+  std::thread call(
+      [&] { caller.query("SELECT IsDate('2023-12-25') + GET_LOCK('loosetype_held', 60)"); });
   for (int tries = 0; tries < 600; ++tries) {  // until the call waits at the lock
     if (sql.value("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + id +
                   " AND STATE = 'User lock'") == "1")
@@ -229,13 +231,15 @@ std::optional<std::string> runTwice(Connection &sql, const std::string &script,
 }
 
 TEST_F(InstallScripts, TheReadmesPrivilegesAreEnoughAndEachIsNeeded) {
-  const char *const INSTALL = "GRANT INSERT ON mysql.* TO loosetype_dba@localhost;"
-                              "GRANT SELECT ON mysql.func TO loosetype_dba@localhost;";
+  const char *const INSTALL =
+      "GRANT INSERT ON mysql.* TO loosetype_dba@localhost;"
+      "GRANT SELECT ON mysql.func TO loosetype_dba@localhost;";
   // With information_schema current, where MySQL's uninstall drops, a DROP
   // FUNCTION IF EXISTS of a name no longer registered asks for ALTER ROUTINE.
   Connection admin;
   const bool mysql = isMySql(admin);
-  const std::string ROUTINES = mysql ? "GRANT ALTER ROUTINE ON *.* TO loosetype_dba@localhost;" : "";
+  const std::string ROUTINES =
+      mysql ? "GRANT ALTER ROUTINE ON *.* TO loosetype_dba@localhost;" : "";
   const std::string UNINSTALL =
       "GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
       "GRANT SELECT, SHOW VIEW, TRIGGER, EVENT, PROCESS ON *.* TO loosetype_dba@localhost;" +
@@ -244,8 +248,8 @@ TEST_F(InstallScripts, TheReadmesPrivilegesAreEnoughAndEachIsNeeded) {
   const char *const SEE_ALL = "loosetype: not uninstalled: the account cannot see every object";
   const struct {
     std::string grants;
-    bool install;    // else registered beforehand, only uninstalled
-    bool uninstall;  // else installed only
+    bool install;         // else registered beforehand, only uninstalled
+    bool uninstall;       // else installed only
     const char *before;   // run before the uninstall, in its session
     const char *failure;  // nothing when every run succeeds
   } cases[] = {
@@ -267,11 +271,11 @@ TEST_F(InstallScripts, TheReadmesPrivilegesAreEnoughAndEachIsNeeded) {
       // Once the DBA has decided to drop the functions all the same, the
       // objects need not be seen.
       {"GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
-       "GRANT SELECT ON mysql.func TO loosetype_dba@localhost;" + ROUTINES,
+       "GRANT SELECT ON mysql.func TO loosetype_dba@localhost;" +
+           ROUTINES,
        false, true, ANYWAY, nullptr},
-      {"GRANT SELECT, SHOW VIEW, TRIGGER, EVENT, PROCESS ON *.* TO loosetype_dba@localhost;",
-       false, true, nullptr,
-       "Access denied for user 'loosetype_dba'@'localhost' to database 'mysql'"},
+      {"GRANT SELECT, SHOW VIEW, TRIGGER, EVENT, PROCESS ON *.* TO loosetype_dba@localhost;", false,
+       true, nullptr, "Access denied for user 'loosetype_dba'@'localhost' to database 'mysql'"},
       {mysql ? "GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
                "GRANT SELECT, SHOW VIEW, TRIGGER, EVENT, PROCESS ON *.* TO loosetype_dba@localhost"
              : UNINSTALL,
@@ -285,9 +289,10 @@ TEST_F(InstallScripts, TheReadmesPrivilegesAreEnoughAndEachIsNeeded) {
     SCOPED_TRACE(c.grants + (c.install ? " running install.sql" : "") +
                  (c.uninstall ? " running " + script : ""));
     const std::string password = randomPassword();
-    admin.query("DROP USER IF EXISTS loosetype_dba@localhost;"
-                "CREATE USER loosetype_dba@localhost IDENTIFIED BY '" + password + "';" +
-                c.grants);
+    admin.query(
+        "DROP USER IF EXISTS loosetype_dba@localhost;"
+        "CREATE USER loosetype_dba@localhost IDENTIFIED BY '" +
+        password + "';" + c.grants);
     if (!c.install) admin.query(sqlScript("install.sql"));
     Connection dba(socket, "loosetype_dba", password);
     std::optional<std::string> failure;

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/call.h"
 #include "tests/support/client.h"
 #include "tests/support/under_load.h"
-#include "tests/support/call.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ class Shapes {
     switch (pick(6)) {
       case 0: return 17000000 + static_cast<long long>(pick(83000000));
       case 1: return static_cast<long long>(pick(1000000));
-      case 2: return static_cast<long long>(random_()) ;
+      case 2: return static_cast<long long>(random_());
       case 3: return -static_cast<long long>(pick(100000000));
       default: return static_cast<long long>(pick(40)) - 5;
     }
@@ -72,16 +72,15 @@ class Shapes {
   // Mostly near-valid dates in either order, with any separators.
   std::string date() {
     static const char separators[] = "-./-./x ";
-    const std::string year =
-        pick(3) ? std::to_string(1700 + pick(8400)) : digits(1 + pick(3));
+    const std::string year = pick(3) ? std::to_string(1700 + pick(8400)) : digits(1 + pick(3));
     const std::string month = pick(8) ? std::to_string(pick(14)) : digits(1 + pick(3));
     const std::string day = pick(8) ? std::to_string(pick(33)) : digits(1 + pick(3));
     const char first = separators[pick(8)], second = separators[pick(6)];
     return pick(2) ? year + first + month + second + day : month + first + day + second + year;
   }
   std::string number() {
-    static const char *const forms[] = {"123", "-1.5e3", "+.5", "1.", "inf", "nan(abc)",
-                                        "0x1A", "1,5", "1e", ".", "-", "1e-400", "12abc"};
+    static const char *const forms[] = {"123", "-1.5e3", "+.5", "1.", "inf",    "nan(abc)", "0x1A",
+                                        "1,5", "1e",     ".",   "-",  "1e-400", "12abc"};
     return forms[pick(13)];
   }
   std::string bytes(unsigned count) {
@@ -108,12 +107,8 @@ std::vector<Values> makeRows() {
   return rows;
 }
 
-std::string literal(const std::optional<std::string> &v) {
-  return v ? hexLiteral(*v) : "NULL";
-}
-std::string literal(const std::optional<long long> &v) {
-  return v ? std::to_string(*v) : "NULL";
-}
+std::string literal(const std::optional<std::string> &v) { return v ? hexLiteral(*v) : "NULL"; }
+std::string literal(const std::optional<long long> &v) { return v ? std::to_string(*v) : "NULL"; }
 Arg arg(const std::optional<std::string> &v) { return v ? Text(*v) : Null(); }
 Arg arg(const std::optional<long long> &v) { return v ? Int(*v) : Null(host::INT_RESULT); }
 
@@ -124,8 +119,10 @@ const char *const SCAN =
 // What the scan must answer, from the library called directly.
 Row expectedRow(const Values &v) {
   auto number = [](long long answer) { return std::optional<std::string>(std::to_string(answer)); };
-  return {number(callIsDate(arg(v.s))),  number(callIsNumeric(arg(v.s))),
-          number(callIsDate(arg(v.n))),  number(callIsNumeric(arg(v.n))),
+  return {number(callIsDate(arg(v.s))),
+          number(callIsNumeric(arg(v.s))),
+          number(callIsDate(arg(v.n))),
+          number(callIsNumeric(arg(v.n))),
           callYmdToDate(arg(v.y), arg(v.m), arg(v.d)),
           callYmdToDate(arg(v.yi), arg(v.mi), arg(v.di)),
           callYmdToDate(arg(v.y), arg(v.mi), arg(v.d))};
@@ -147,8 +144,8 @@ class MixedRows : public ::testing::Test {
       const Values &v = (*rows_)[id];
       insert += (insert.empty() ? "INSERT INTO loosetype_test.mixed VALUES " : ",");
       insert += "(" + std::to_string(id) + "," + literal(v.s) + "," + literal(v.n) + "," +
-                literal(v.y) + "," + literal(v.m) + "," + literal(v.d) + "," + literal(v.yi) +
-                "," + literal(v.mi) + "," + literal(v.di) + ")";
+                literal(v.y) + "," + literal(v.m) + "," + literal(v.d) + "," + literal(v.yi) + "," +
+                literal(v.mi) + "," + literal(v.di) + ")";
       if (id % 500 == 499) {
         c.query(insert);
         insert.clear();
@@ -187,8 +184,7 @@ TEST_F(MixedRows, ManyConnectionsAtOnceGiveIdenticalAnswers) {
     threads.emplace_back([&, t] {
       try {
         Connection sql;
-        for (int scan = 0; scan < SCANS; ++scan)
-          mismatches[t] += sql.query(SCAN) != expected;
+        for (int scan = 0; scan < SCANS; ++scan) mismatches[t] += sql.query(SCAN) != expected;
       } catch (const std::exception &e) {
         failures[t] = e.what();
       }

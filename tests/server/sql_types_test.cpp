@@ -13,9 +13,9 @@ namespace {
 
 using loosetype::test::Connection;
 using loosetype::test::isMySql;
-using loosetype::test::uninstallScript;
 using loosetype::test::prepareServer;
 using loosetype::test::sqlScript;
+using loosetype::test::uninstallScript;
 
 class SqlTypes : public ::testing::Test {
  protected:

@@ -18,8 +18,8 @@ namespace {
 
 using namespace loosetype::test;
 
-const char *const REAL = "1 1,0 1,0 1 2023-01-05";     // the library's answers
-const char *const VARIANT = "7 7,7 7,7 7 variant";      // the variant's
+const char *const REAL = "1 1,0 1,0 1 2023-01-05";  // the library's answers
+const char *const VARIANT = "7 7,7 7,7 7 variant";  // the variant's
 
 // Puts a library into the plugin directory as loosetype.so the way the
 // project's installs do: a new file, renamed over the old one.
@@ -38,10 +38,12 @@ void putInPlace(const std::string &library, const std::string &plugins) {
 // virtual column's and the view's rows, and a new row's two defaults.
 std::string answers(Connection &sql) {
   sql.query("DELETE FROM loosetype_upgrade.d; INSERT INTO loosetype_upgrade.d (raw) VALUES ('x')");
-  return sql.value("SELECT CONCAT_WS(' ', IsDate('2023-12-25'),"
-                   " (SELECT GROUP_CONCAT(v ORDER BY raw) FROM loosetype_upgrade.t),"
-                   " (SELECT GROUP_CONCAT(v ORDER BY raw) FROM loosetype_upgrade.vw),"
-                   " (SELECT CONCAT_WS(' ', n, s) FROM loosetype_upgrade.d))")
+  return sql
+      .value(
+          "SELECT CONCAT_WS(' ', IsDate('2023-12-25'),"
+          " (SELECT GROUP_CONCAT(v ORDER BY raw) FROM loosetype_upgrade.t),"
+          " (SELECT GROUP_CONCAT(v ORDER BY raw) FROM loosetype_upgrade.vw),"
+          " (SELECT CONCAT_WS(' ', n, s) FROM loosetype_upgrade.d))")
       .value_or("NULL");
 }
 

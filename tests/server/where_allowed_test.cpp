@@ -112,14 +112,12 @@ TEST_F(WhereAllowed, ATriggerStandsInForACheck) {
       "CREATE TRIGGER loosetype_readme.orders_update BEFORE UPDATE ON loosetype_readme.orders"
       " FOR EACH ROW IF NOT IsDate(NEW.raw_date) THEN"
       "  SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'raw_date is not a date'; END IF;");
-  EXPECT_EQ(sql.failure("INSERT INTO loosetype_readme.orders VALUES ('2023-12-25')"),
-            std::nullopt);
+  EXPECT_EQ(sql.failure("INSERT INTO loosetype_readme.orders VALUES ('2023-12-25')"), std::nullopt);
   EXPECT_EQ(sql.failure("INSERT INTO loosetype_readme.orders VALUES ('2023-02-29')"),
             "raw_date is not a date");
   EXPECT_EQ(sql.failure("UPDATE loosetype_readme.orders SET raw_date = 'soon'"),
             "raw_date is not a date");
-  EXPECT_EQ(sql.value("SELECT GROUP_CONCAT(raw_date) FROM loosetype_readme.orders"),
-            "2023-12-25");
+  EXPECT_EQ(sql.value("SELECT GROUP_CONCAT(raw_date) FROM loosetype_readme.orders"), "2023-12-25");
 }
 
 // As CREATE TABLE ... AS SELECT makes the columns: MariaDB's BIGINT, MySQL's INT.
@@ -204,10 +202,12 @@ TEST_F(WhereAllowed, TheLoadingRecipesFillDecimalAndDoubleColumnsUnderStrictMode
   // IsNumeric counts what neither column takes.
   for (const char *refused : {"inf", "nan", "1e999"}) {
     EXPECT_EQ(sql.value(std::string("SELECT IsNumeric('") + refused + "')"), "1");
-    EXPECT_TRUE(sql.failure(std::string("INSERT INTO loosetype_readme.amounts VALUES ('") +
-                            refused + "')").has_value());
-    EXPECT_TRUE(sql.failure(std::string("INSERT INTO loosetype_readme.measures VALUES ('") +
-                            refused + "')").has_value());
+    EXPECT_TRUE(
+        sql.failure(std::string("INSERT INTO loosetype_readme.amounts VALUES ('") + refused + "')")
+            .has_value());
+    EXPECT_TRUE(
+        sql.failure(std::string("INSERT INTO loosetype_readme.measures VALUES ('") + refused + "')")
+            .has_value());
   }
   sql.query(
       "INSERT INTO loosetype_readme.amounts (v) SELECT raw FROM loosetype_readme.raw"
@@ -216,10 +216,12 @@ TEST_F(WhereAllowed, TheLoadingRecipesFillDecimalAndDoubleColumnsUnderStrictMode
   sql.query(
       "INSERT INTO loosetype_readme.measures (v) SELECT raw FROM loosetype_readme.raw"
       " WHERE IsNumeric(raw) AND raw NOT REGEXP '[iInN]|[eE][-+]?[0-9]{3}'");
-  EXPECT_EQ(sql.value("SELECT GROUP_CONCAT(v ORDER BY v SEPARATOR ' ') FROM loosetype_readme.amounts"),
-            "0.50 1.00 7.00 12.00 123.00 99999999.99");
-  EXPECT_EQ(sql.value("SELECT GROUP_CONCAT(v ORDER BY v SEPARATOR ' ') FROM loosetype_readme.measures"),
-            "-1500 -0.00000025 0.5 1 1.005 7 12 123 100000 99999999.99 99999999.996 100000000 1e99");
+  EXPECT_EQ(
+      sql.value("SELECT GROUP_CONCAT(v ORDER BY v SEPARATOR ' ') FROM loosetype_readme.amounts"),
+      "0.50 1.00 7.00 12.00 123.00 99999999.99");
+  EXPECT_EQ(
+      sql.value("SELECT GROUP_CONCAT(v ORDER BY v SEPARATOR ' ') FROM loosetype_readme.measures"),
+      "-1500 -0.00000025 0.5 1 1.005 7 12 123 100000 99999999.99 99999999.996 100000000 1e99");
 }
 
 // The README's recipe: the DATE that IsDate reads in a text it accepts.
@@ -250,8 +252,9 @@ TEST_F(WhereAllowed, TheDateRecipeReadsEveryFormAsIsDateDoes) {
       {"1/1/1753", "1753-01-01"},   {"12/31/9999", "9999-12-31"}, {"20231225", "2023-12-25"},
       {"231225", "2023-12-25"},     {"410101", "1941-01-01"},     {"  7/4/76 ", "1976-07-04"},
   };
-  sql.query("DROP TABLE IF EXISTS loosetype_readme.dates;"
-            "CREATE TABLE loosetype_readme.dates (raw VARCHAR(40))");
+  sql.query(
+      "DROP TABLE IF EXISTS loosetype_readme.dates;"
+      "CREATE TABLE loosetype_readme.dates (raw VARCHAR(40))");
   for (const auto &c : cases)
     sql.query(std::string("INSERT INTO loosetype_readme.dates VALUES ('") + c.text + "')");
   sql.query("INSERT INTO loosetype_readme.dates VALUES (CONCAT(CHAR(9), '7/4/76', CHAR(10)))");

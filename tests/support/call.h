@@ -40,8 +40,7 @@ void expectAnswers(RowFunction row, const std::vector<IntegerCase> &cases) {
 
 // Calls ymdToDate on three arguments; answers the text, or nothing for SQL
 // NULL, once its answer, length and flags are checked to agree.
-inline std::optional<std::string> callYmdToDate(const Arg &year, const Arg &month,
-                                                const Arg &day) {
+inline std::optional<std::string> callYmdToDate(const Arg &year, const Arg &month, const Arg &day) {
   const StringCall made = ymdToDateCall(year, month, day);
   EXPECT_EQ(made.answer, made.result.data());
   EXPECT_EQ(made.error, UNTOUCHED) << "wrote through error";

@@ -106,8 +106,8 @@ class Connection {
       const unsigned long *lengths = mysql_fetch_lengths(result);
       MYSQL_FIELD *fields = mysql_fetch_fields(result);
       for (unsigned i = 0; i < mysql_num_fields(result); ++i)
-        named[fields[i].name] = row[i] == nullptr ? std::optional<std::string>()
-                                                  : std::string(row[i], lengths[i]);
+        named[fields[i].name] =
+            row[i] == nullptr ? std::optional<std::string>() : std::string(row[i], lengths[i]);
     }
     mysql_free_result(result);
     return named;
@@ -118,7 +118,8 @@ class Connection {
   static std::string environment(const char *name) {
     const char *value = std::getenv(name);
     if (value == nullptr)
-      throw std::runtime_error(std::string(name) + " is not set: run through scripts/server.sh run");
+      throw std::runtime_error(std::string(name) +
+                               " is not set: run through scripts/server.sh run");
     return value;
   }
   std::runtime_error error() { return std::runtime_error(mysql_error(mysql_)); }

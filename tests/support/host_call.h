@@ -53,8 +53,8 @@ class GuardedPages {
     }
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t readable = (n + page - 1) / page * page + (n == 0 ? page : 0);
-    void *base = mmap(nullptr, readable + page, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *base =
+        mmap(nullptr, readable + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED || mprotect(static_cast<char *>(base) + readable, page, PROT_NONE) != 0)
       std::abort();
     return {static_cast<char *>(base), readable};
@@ -202,10 +202,9 @@ inline StringCall ymdToDateCall(const Arg &year, const Arg &month, const Arg &da
   host::UDF_INIT init{};
   // No zero byte in it before the call, so that an answer left unterminated
   // runs into the unreadable page.
-  StringCall made{GuardedBytes(std::string(RESULT_SIZE, '#')), nullptr, 99, UNTOUCHED,
-                  UNTOUCHED};
-  made.answer = ymdToDate(&init, call.args(), made.result.data(), &made.length, &made.is_null,
-                          &made.error);
+  StringCall made{GuardedBytes(std::string(RESULT_SIZE, '#')), nullptr, 99, UNTOUCHED, UNTOUCHED};
+  made.answer =
+      ymdToDate(&init, call.args(), made.result.data(), &made.length, &made.is_null, &made.error);
   return made;
 }
 

@@ -15,10 +15,10 @@ namespace loosetype::test {
 
 // What the scanning connections saw.
 struct Load {
-  long long scans = 0;      // complete scans
-  long long wrong = 0;      // rows whose answers differed from the reference
-  long long errors = 0;     // statements that failed
-  std::string firstError;   // the first failure's message
+  long long scans = 0;     // complete scans
+  long long wrong = 0;     // rows whose answers differed from the reference
+  long long errors = 0;    // statements that failed
+  std::string firstError;  // the first failure's message
 };
 
 // Opens `connections` connections with connect(), each scanning with `scan`
@@ -26,8 +26,8 @@ struct Load {
 // scans go on until it returns. Each row of every scan is compared with
 // `reference`, what the same scan answered with nothing else going on.
 inline Load scanWhile(const std::function<std::unique_ptr<Connection>()> &connect,
-                      const std::string &scan, const std::vector<Row> &reference,
-                      int connections, const std::function<void()> &action) {
+                      const std::string &scan, const std::vector<Row> &reference, int connections,
+                      const std::function<void()> &action) {
   std::atomic<int> started{0};
   std::atomic<bool> done{false};
   std::vector<Load> seen(connections);

@@ -18,8 +18,7 @@
 
 #include "tests/support/call.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || \
-    defined(__SANITIZE_HWADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__SANITIZE_HWADDRESS__)
 #define LOOSETYPE_SANITIZER_ALLOCATOR 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
@@ -38,18 +37,19 @@ void count() {
 
 // As <sanitizer/allocator_interface.h> declares it (gcc ships no such header);
 // weak, so that it is null without a sanitizer runtime.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(
-    void (*malloc_hook)(const volatile void *, std::size_t),
-    void (*free_hook)(const volatile void *)) __attribute__((weak));
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void *,
+                                                                             std::size_t),
+                                                         void (*free_hook)(const volatile void *))
+    __attribute__((weak));
 
 namespace {
 // Every allocation the sanitizer's allocator makes, operator new's too, after
 // this program's static initialisation.
-const int hooks = __sanitizer_install_malloc_and_free_hooks == nullptr
-                      ? 0
-                      : __sanitizer_install_malloc_and_free_hooks(
-                            [](const volatile void *, std::size_t) { count(); },
-                            [](const volatile void *) {});
+const int hooks =
+    __sanitizer_install_malloc_and_free_hooks == nullptr
+        ? 0
+        : __sanitizer_install_malloc_and_free_hooks(
+              [](const volatile void *, std::size_t) { count(); }, [](const volatile void *) {});
 }  // namespace
 
 #ifndef LOOSETYPE_SANITIZER_ALLOCATOR
@@ -121,15 +121,22 @@ TEST(Allocation, TheCountSeesAllocations) {
 TEST(Allocation, RowFunctionsAllocateNothing) {
   // Arguments that take every path of every function.
   std::vector<Arg> arguments;
-  for (const char *text :
-       {"2023-12-25", "2023/12-25", " 12/25/23 ", "20231225", "231225", "2023-02-29",
-        "1752-12-31", "2023-1e1-01", "99999999999-1-1", "-12-25", "2023-12", "1e5", "+.5",
-        "-1.5e3", "1e999", "inf", "nan(123)", "0x1A", "1,5", "abc", "", "   ", "0", "00",
-        "-5", "abcd", "20231"})
+  for (const char *text : {"2023-12-25", "2023/12-25",  " 12/25/23 ",
+                           "20231225",   "231225",      "2023-02-29",
+                           "1752-12-31", "2023-1e1-01", "99999999999-1-1",
+                           "-12-25",     "2023-12",     "1e5",
+                           "+.5",        "-1.5e3",      "1e999",
+                           "inf",        "nan(123)",    "0x1A",
+                           "1,5",        "abc",         "",
+                           "   ",        "0",           "00",
+                           "-5",         "abcd",        "20231"})
     arguments.push_back(Text(text));
   arguments.push_back(Text(std::string(100, '9')));
   arguments.push_back(Text(std::string(40, ' ') + "2023-12-25" + std::string(40, ' ')));
-  arguments.push_back(Text(std::string("12\0" "34", 5)));
+  arguments.push_back(
+      Text(std::string("12\0"
+                       "34",
+                       5)));
   for (long long n : {20231225LL, 231225LL, 0LL, 1LL, -5LL, 12345LL, 9223372036854775807LL})
     arguments.push_back(Int(n));
   for (Arg other : {Real(1.5), Decimal("12.5"), Typed(host::ROW_RESULT), Typed(99), Null()})
@@ -139,8 +146,7 @@ TEST(Allocation, RowFunctionsAllocateNothing) {
   std::vector<Call> singles, triples;
   for (const Arg &a : arguments) {
     singles.emplace_back(std::vector<Arg>{a});
-    for (const Arg &b : {Int(12), Text(" 1")})
-      triples.emplace_back(std::vector<Arg>{a, b, a});
+    for (const Arg &b : {Int(12), Text(" 1")}) triples.emplace_back(std::vector<Arg>{a, b, a});
   }
   host::UDF_INIT init{};
   char result[RESULT_SIZE], is_null, error;

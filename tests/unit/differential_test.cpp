@@ -36,8 +36,9 @@ class Texts {
     const std::size_t length = random_() % (longest + 1);
     for (std::size_t i = 0; i < length; ++i) {
       const auto roll = random_() % 100;
-      t += roll < 94 ? alphabet[random_() % (sizeof alphabet - 1)]
-                     : roll < 97 ? static_cast<char>(random_() % 256) : '\0';
+      t += roll < 94   ? alphabet[random_() % (sizeof alphabet - 1)]
+           : roll < 97 ? static_cast<char>(random_() % 256)
+                       : '\0';
     }
     return t;
   }
@@ -47,8 +48,8 @@ class Texts {
       case 1: return static_cast<long long>(random_() % 200000) - 100000;
       case 2: return static_cast<long long>(random_() % 100000000);
       default: {
-        const long long edges[] = {LLONG_MIN, LLONG_MIN + 1, LLONG_MAX, -1, 0, 9, 10, 99, 100,
-                                   999, 1000, 9999, 10000, -9, -10};
+        const long long edges[] = {LLONG_MIN, LLONG_MIN + 1, LLONG_MAX, -1,   0,     9,  10, 99,
+                                   100,       999,           1000,      9999, 10000, -9, -10};
         return edges[random_() % (sizeof edges / sizeof edges[0])];
       }
     }
@@ -154,7 +155,9 @@ TEST(Differential, ATwoByteRadixReadsAsStrtodReadsIt) {
       {"1" + radix, 1},
       {"0" + radix + "5", 1},  // a zero first, as in hexadecimal
       {"1.5", 0},              // the point is no radix here
-      {"1\xD9" "5", 0},        // half the radix
+      {"1\xD9"
+       "5",
+       0},  // half the radix
       {"1" + radix + radix + "5", 0},
   };
   for (const auto &c : cases) {

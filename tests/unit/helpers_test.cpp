@@ -51,9 +51,17 @@ TEST(Fix2DigitYear, FollowsTheTable) {
   struct Case {
     long long year, widened;
   } cases[] = {
-      {0, 2000},        {40, 2040},   {41, 1941},       {99, 1999},
-      {100, 2000},      {999, 2899},  {1000, 1000},     {12345, 12345},
-      {-5, 1995},       {-3000, -1000}, {LLONG_MAX, LLONG_MAX},
+      {0, 2000},
+      {40, 2040},
+      {41, 1941},
+      {99, 1999},
+      {100, 2000},
+      {999, 2899},
+      {1000, 1000},
+      {12345, 12345},
+      {-5, 1995},
+      {-3000, -1000},
+      {LLONG_MAX, LLONG_MAX},
       {LLONG_MIN, LLONG_MIN + 2000},
   };
   for (const Case &c : cases) EXPECT_EQ(fix2DigitYear(c.year), c.widened) << c.year;
@@ -84,7 +92,13 @@ TEST(ContentOf, TheContentMustFitTheWindowAfterLeadingWhiteSpace) {
       {"12" + std::string(40, ' ') + "3", 2, std::nullopt},
       // Zero bytes are no white space: they stay in the content, or push it
       // past the window.
-      {std::string("12\0" "34", 5), 31, std::string("12\0" "34", 5)},
+      {std::string("12\0"
+                   "34",
+                   5),
+       31,
+       std::string("12\0"
+                   "34",
+                   5)},
       {std::string(" \0 5", 4), 31, std::string("\0 5", 3)},
       {std::string("12\0", 3), 2, std::nullopt},
       {"1" + std::string(40, ' ') + std::string(1, '\0'), 31, std::nullopt},

@@ -6,7 +6,7 @@
 
 #include "common/host.h"
 
-#define SAME_FIELD(record, field)                                           \
+#define SAME_FIELD(record, field)                                             \
   static_assert(offsetof(::record, field) == offsetof(host::record, field) && \
                     sizeof(::record::field) == sizeof(host::record::field),   \
                 #record "." #field " differs from the server's")
@@ -30,10 +30,13 @@ SAME_FIELD(UDF_INIT, const_item);
 SAME_FIELD(UDF_INIT, extension);
 
 static_assert(sizeof(::Item_result) == sizeof(host::Item_result), "Item_result size");
-static_assert(static_cast<int>(::STRING_RESULT) == static_cast<int>(host::STRING_RESULT), "STRING_RESULT");
-static_assert(static_cast<int>(::REAL_RESULT) == static_cast<int>(host::REAL_RESULT), "REAL_RESULT");
+static_assert(static_cast<int>(::STRING_RESULT) == static_cast<int>(host::STRING_RESULT),
+              "STRING_RESULT");
+static_assert(static_cast<int>(::REAL_RESULT) == static_cast<int>(host::REAL_RESULT),
+              "REAL_RESULT");
 static_assert(static_cast<int>(::INT_RESULT) == static_cast<int>(host::INT_RESULT), "INT_RESULT");
 static_assert(static_cast<int>(::ROW_RESULT) == static_cast<int>(host::ROW_RESULT), "ROW_RESULT");
-static_assert(static_cast<int>(::DECIMAL_RESULT) == static_cast<int>(host::DECIMAL_RESULT), "DECIMAL_RESULT");
+static_assert(static_cast<int>(::DECIMAL_RESULT) == static_cast<int>(host::DECIMAL_RESULT),
+              "DECIMAL_RESULT");
 
 int main() { return 0; }

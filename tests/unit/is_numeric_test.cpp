@@ -17,15 +17,34 @@ void expectAnswers(const std::vector<IntegerCase> &cases) {
 
 TEST(IsNumeric, DecimalText) {
   expectAnswers({
-      {Text("123"), 1},   {Text("-1.5e3"), 1}, {Text("+.5"), 1},  {Text("1e5"), 1},
-      {Text("1."), 1},    {Text("1E-5"), 1},   {Text("0"), 1},    {Text("1e999"), 1},
-      {Text("inf"), 1},   {Text("Infinity"), 1}, {Text("-INF"), 1}, {Text("nan"), 1},
+      {Text("123"), 1},
+      {Text("-1.5e3"), 1},
+      {Text("+.5"), 1},
+      {Text("1e5"), 1},
+      {Text("1."), 1},
+      {Text("1E-5"), 1},
+      {Text("0"), 1},
+      {Text("1e999"), 1},
+      {Text("inf"), 1},
+      {Text("Infinity"), 1},
+      {Text("-INF"), 1},
+      {Text("nan"), 1},
       {Text("NaN(123)"), 1},
       // strtod reads these wholly, but an 'x' in any case is refused.
-      {Text("nan(X)"), 0}, {Text("nan(0X1A)"), 0}, {Text("nan(0x1A)"), 0},
-      {Text(""), 0},      {Text("."), 0},      {Text("-"), 0},    {Text("abc"), 0},
-      {Text("12abc"), 0}, {Text("1,5"), 0},    {Text("1e"), 0},   {Text("1 2"), 0},
-      {Text("0x1A"), 0},  {Text("0X1p3"), 0},  {Text("1e5x"), 0},
+      {Text("nan(X)"), 0},
+      {Text("nan(0X1A)"), 0},
+      {Text("nan(0x1A)"), 0},
+      {Text(""), 0},
+      {Text("."), 0},
+      {Text("-"), 0},
+      {Text("abc"), 0},
+      {Text("12abc"), 0},
+      {Text("1,5"), 0},
+      {Text("1e"), 0},
+      {Text("1 2"), 0},
+      {Text("0x1A"), 0},
+      {Text("0X1p3"), 0},
+      {Text("1e5x"), 0},
   });
 }
 
@@ -51,9 +70,15 @@ TEST(IsNumeric, WhiteSpaceAndTheWindow) {
       {Text("-nan(" + std::string(25, '7') + ")  "), 1},
       {Text("nan(" + std::string(27, '7') + ")"), 0},
       // A zero byte inside the text.
-      {Text(std::string("12\0" "34", 5)), 0},
+      {Text(std::string("12\0"
+                        "34",
+                        5)),
+       0},
       {Text(std::string("12\0", 3)), 0},
-      {Text(std::string("\0" "12", 3)), 0},
+      {Text(std::string("\0"
+                        "12",
+                        3)),
+       0},
       // Bytes from 0x80 up are not white space.
       {Text("12\xa0"), 0},
   });

@@ -41,8 +41,8 @@ std::string answerAll(std::vector<Call> &inputs) {
 
 TEST(Threads, ManyThreadsOnSharedInputsAnswerAsOne) {
   std::vector<Call> inputs;
-  for (const char *text : {"2023-12-25", " 12/25/23 ", "20240229", "2023-02-29", "1e5",
-                           "  -1.5e3", "0x1A", "abc", "", "   2023", "12", "inf"})
+  for (const char *text : {"2023-12-25", " 12/25/23 ", "20240229", "2023-02-29", "1e5", "  -1.5e3",
+                           "0x1A", "abc", "", "   2023", "12", "inf"})
     inputs.emplace_back(std::vector<Arg>{Text(text)});
   for (long long n : {20231225LL, 231225LL, 0LL, -5LL, 12345LL})
     inputs.emplace_back(std::vector<Arg>{Int(n)});

@@ -109,10 +109,17 @@ TEST(YmdToDate, TextPartsMustFitTheirWindow) {
       {Int(2023), Text("123"), Int(5), NULL_},
       {Int(2023), Int(1), Text("1 2"), NULL_},
       // A zero byte is no character of a part.
-      {Text(std::string("20\0" "23", 5)), Int(1), Int(1), NULL_},
+      {Text(std::string("20\0"
+                        "23",
+                        5)),
+       Int(1), Int(1), NULL_},
       {Text(std::string("202\0", 4)), Int(1), Int(1), NULL_},
       {Int(2023), Text(std::string("1\0", 2)), Int(5), NULL_},
-      {Int(2023), Text(std::string("\0" "1", 2)), Int(1), NULL_},
+      {Int(2023),
+       Text(std::string("\0"
+                        "1",
+                        2)),
+       Int(1), NULL_},
       {Int(2023), Int(1), Text(std::string(1, '\0')), NULL_},
   });
 }
@@ -120,9 +127,14 @@ TEST(YmdToDate, TextPartsMustFitTheirWindow) {
 TEST(YmdToDate, OnlyTextAndIntegersMakeParts) {
   // The type code alone decides: the floating-point argument's eight bytes
   // are 5 as an integer.
-  const Arg others[] = {Real(2023.0), Typed(host::REAL_RESULT, Int(5).bytes), Decimal("12"),
-                        Typed(host::ROW_RESULT), Typed(5), Typed(-1),
-                        Null(host::STRING_RESULT), Null(host::INT_RESULT)};
+  const Arg others[] = {Real(2023.0),
+                        Typed(host::REAL_RESULT, Int(5).bytes),
+                        Decimal("12"),
+                        Typed(host::ROW_RESULT),
+                        Typed(5),
+                        Typed(-1),
+                        Null(host::STRING_RESULT),
+                        Null(host::INT_RESULT)};
   for (const Arg &other : others) {
     expectAnswers({
         {other, Int(12), Int(25), NULL_},
