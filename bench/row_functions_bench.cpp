@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "tests/unit/host_call.h"
+#include "tests/support/host_call.h"
 
 namespace {
 

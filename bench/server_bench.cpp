@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/server/client.h"
+#include "tests/support/client.h"
 
 namespace {
 
@@ -157,7 +157,7 @@ int main(int argc, char **argv) {
               "function / built-in | within 1.5x floor and 0.5x built-in |\n");
   std::printf("|---|---|---|---|---|---|---|---|\n");
   for (std::size_t i = 0; i < contests.size(); ++i) {
-    const double per = 1e9 / calls / contests[i].calls;
+    const double per = 1e9 / static_cast<double>(calls) / contests[i].calls;
     const std::vector<double> &mine = t[3 * i], &floor = t[3 * i + 1], &builtin = t[3 * i + 2];
     const double toFloor = pairedRatio(mine, floor), toBuiltin = pairedRatio(mine, builtin);
     std::printf("| %s | %s | %.1f | %.1f | %.1f | %.2f | %.2f | %s |\n",

@@ -2,6 +2,7 @@
 // registered under. Each SQL function's source defines its three.
 #pragma once
 
+#include "common/export.h"
 #include "common/host.h"
 
 extern "C" {

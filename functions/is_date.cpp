@@ -5,23 +5,22 @@
 // six or eight digits, and integers of six or eight digits (YYMMDD,
 // YYYYMMDD). A first field of four or more digits is the year as written;
 // every other year is widened as fix2DigitYear widens it.
-#include <climits>
 #include <cstdint>
 #include <cstring>
 
 #include <boost/date_time/gregorian/gregorian_types.hpp>
 
+#include "common/content.h"
 #include "common/entry_points.h"
 #include "common/host.h"
-#include "common/text.h"
+#include "common/initialiser.h"
+#include "common/year.h"
 
 using host::UDF_ARGS;
 using host::UDF_INIT;
 using loosetype::widenedYear;
 
 namespace {
-
-constexpr std::size_t WINDOW = 31;
 
 // Takes a year from 1753 to 9999, a month and a day; answers whether the
 // month has that day, as the calendar says.
@@ -164,7 +163,7 @@ long long commonShape(const char *text, std::size_t n) {
 // Takes a text argument; answers whether its content reads as a date.
 long long isDateText(const char *arg, unsigned long length) {
   loosetype::Content content;
-  if (!loosetype::contentOf(arg, length, WINDOW, &content)) return 0;
+  if (!loosetype::contentOf(arg, length, loosetype::DATE_WINDOW, &content)) return 0;
   const long long common = commonShape(content.text, content.length);
   if (common >= 0) return common;
 
@@ -205,8 +204,8 @@ extern "C" {
 
 LOOSETYPE_EXPORT bool IsDate_init(UDF_INIT *initid, UDF_ARGS *args,
                                   char *message) {
-  return host::declareAnswer(initid, args, 1, 0, 1,
-                             "Wrong number of arguments to IsDate.", message);
+  return loosetype::declareAnswer(initid, args, 1, 0, 1,
+                                  "Wrong number of arguments to IsDate.", message);
 }
 
 LOOSETYPE_EXPORT long long IsDate(UDF_INIT *, UDF_ARGS *args, char *, char *) {

@@ -11,25 +11,24 @@
 
 #include <langinfo.h>
 
+#include "common/content.h"
 #include "common/entry_points.h"
 #include "common/host.h"
-#include "common/text.h"
+#include "common/initialiser.h"
 
 using host::UDF_ARGS;
 using host::UDF_INIT;
 using loosetype::isDigit;
+using loosetype::NUMBER_WINDOW;
 
 namespace {
 
-// The window of a text argument: a number longer than this is not judged.
-constexpr std::size_t WINDOW = 31;
-
-// Takes a text of at most WINDOW bytes; answers whether strtod, given it
-// alone, reads all of it, and no 'x' or 'X' stands in it. Kept out of line,
-// so that its copy takes no room in the frame of the common reading.
+// Takes a text of at most NUMBER_WINDOW bytes; answers whether strtod, given
+// it alone, reads all of it, and no 'x' or 'X' stands in it. Kept out of
+// line, so that its copy takes no room in the frame of the common reading.
 [[gnu::noinline, gnu::cold]] bool strtodReadsAll(const char *text, std::size_t length) {
-  char copy[WINDOW + 1];
-  if (length == 0 || length > WINDOW) return false;
+  char copy[NUMBER_WINDOW + 1];
+  if (length == 0 || length > NUMBER_WINDOW) return false;
   std::memcpy(copy, text, length);
   copy[length] = '\0';
   char *end;
@@ -56,9 +55,9 @@ const char *skipNonDigits(const char *p, const char *end) {
   return p;
 }
 
-// Takes a text argument's content: no outer white space, at most WINDOW
-// bytes, perhaps zero bytes (which no number holds); answers whether strtod
-// reads all of it as one decimal number.
+// Takes a text argument's content: no outer white space, at most
+// NUMBER_WINDOW bytes, perhaps zero bytes (which no number holds); answers
+// whether strtod reads all of it as one decimal number.
 bool isNumber(const char *text, std::size_t length) {
   const char *p = text, *const end = text + length;
   if (p < end && (*p == '+' || *p == '-')) ++p;
@@ -93,7 +92,7 @@ bool isNumber(const char *text, std::size_t length) {
 // Takes a text argument; answers whether its content reads as one number.
 long long isNumberText(const char *arg, unsigned long length) {
   loosetype::Content content;
-  return loosetype::contentOf(arg, length, WINDOW, &content) &&
+  return loosetype::contentOf(arg, length, NUMBER_WINDOW, &content) &&
          isNumber(content.text, content.length);
 }
 
@@ -103,8 +102,8 @@ extern "C" {
 
 LOOSETYPE_EXPORT bool IsNumeric_init(UDF_INIT *initid, UDF_ARGS *args,
                                      char *message) {
-  return host::declareAnswer(initid, args, 1, 0, 1,
-                             "Wrong number of arguments to IsNumeric.", message);
+  return loosetype::declareAnswer(initid, args, 1, 0, 1,
+                                  "Wrong number of arguments to IsNumeric.", message);
 }
 
 LOOSETYPE_EXPORT long long IsNumeric(UDF_INIT *, UDF_ARGS *args, char *,

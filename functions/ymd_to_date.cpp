@@ -3,22 +3,26 @@
 // validate: month 13 and day 45 are written as they are.
 #include <cstring>
 
+#include "common/content.h"
 #include "common/entry_points.h"
 #include "common/host.h"
-#include "common/text.h"
+#include "common/initialiser.h"
+#include "common/integer.h"
+#include "common/year.h"
 
 using host::UDF_ARGS;
 using host::UDF_INIT;
+using loosetype::MONTH_DAY_WINDOW;
+using loosetype::YEAR_WINDOW;
 using loosetype::widenedYear;
 
 namespace {
 
-// The widths of the parts. With two separators the answer never exceeds the
-// ten characters that the initialiser declares, and each part is written in
-// place with its terminator, which the next piece overwrites. A part wider
-// than its place answers NULL rather than being cut into another date.
-constexpr std::size_t YEAR_WIDTH = 4;
-constexpr std::size_t PART_WIDTH = 2;
+// The parts are as wide as their windows. With two separators the answer
+// never exceeds the ten characters that the initialiser declares, and each
+// part is written in place with its terminator, which the next piece
+// overwrites. A part wider than its place answers NULL rather than being cut
+// into another date.
 
 // Takes a text part and its width; answers whether its content fits the
 // window and is not empty, with the content.
@@ -45,10 +49,10 @@ char *writeYear(const char *arg, host::Item_result type, unsigned long length,
     std::memcpy(&value, arg, sizeof value);
     const long long year = widenedYear(value);
     if (year < -999 || year > 9999) return nullptr;  // "%lld" would need more than four
-    return out + loosetype::formatDecimal(out, YEAR_WIDTH + 1, year);
+    return out + loosetype::formatDecimal(out, YEAR_WINDOW + 1, year);
   }
   loosetype::Content text;
-  if (!partText(arg, length, YEAR_WIDTH, &text)) return nullptr;
+  if (!partText(arg, length, YEAR_WINDOW, &text)) return nullptr;
   // Four digits from 1000 up are their own widened year: written as read.
   const char *t = text.text;
   if (text.length == 4 && t[0] >= '1' && t[0] <= '9' && loosetype::isDigit(t[1]) &&
@@ -58,7 +62,7 @@ char *writeYear(const char *arg, host::Item_result type, unsigned long length,
   }
   // A year that converts is always four digits, 1000 to 9999.
   if (loosetype::readInteger(text.text, text.length, &value))
-    return out + loosetype::formatDecimal(out, YEAR_WIDTH + 1, widenedYear(value));
+    return out + loosetype::formatDecimal(out, YEAR_WINDOW + 1, widenedYear(value));
   // Not a number: written as it stands, 'abcd' as abcd.
   if (holdsAZero(text)) return nullptr;
   std::memcpy(out, text.text, text.length);
@@ -75,10 +79,10 @@ char *writeMonthOrDay(const char *arg, host::Item_result type,
     // Zero is no part; "%02lld" writes more than two characters outside -9..99.
     if (value == 0 || value < -9 || value > 99) return nullptr;
     // Padded to two: 5 gives 05, -5 stays -5.
-    return out + loosetype::formatDecimal(out, PART_WIDTH + 1, value, 2);
+    return out + loosetype::formatDecimal(out, MONTH_DAY_WINDOW + 1, value, 2);
   }
   loosetype::Content text;
-  if (!partText(arg, length, PART_WIDTH, &text) || holdsAZero(text)) return nullptr;
+  if (!partText(arg, length, MONTH_DAY_WINDOW, &text) || holdsAZero(text)) return nullptr;
   if (text.length == 1) {  // one character: '0' is no part, others get a '0'
     if (text.text[0] == '0') return nullptr;
     out[0] = '0';
@@ -97,8 +101,8 @@ extern "C" {
 
 LOOSETYPE_EXPORT bool ymdToDate_init(UDF_INIT *initid, UDF_ARGS *args,
                                      char *message) {
-  return host::declareAnswer(initid, args, 3, 1, 10,
-                             "Wrong number of arguments to ymdToDate.", message);
+  return loosetype::declareAnswer(initid, args, 3, 1, 10,
+                                  "Wrong number of arguments to ymdToDate.", message);
 }
 
 LOOSETYPE_EXPORT char *ymdToDate(UDF_INIT *, UDF_ARGS *args, char *result,

@@ -3,14 +3,17 @@
 // whose radix is two bytes.
 #include <locale.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <optional>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
-#include "common/text.h"
+#include "common/integer.h"
 #include "fuzz/host_input.h"
-#include "tests/unit/host_call.h"
-#include "tests/unit/reference.h"
+#include "tests/support/host_call.h"
+#include "tests/support/reference.h"
 
 using loosetype::fuzz::require;
 using namespace loosetype::test;
@@ -18,24 +21,6 @@ using namespace loosetype::test;
 namespace {
 
 locale_t comma, twoByteRadix;
-
-long long callInteger(long long (*row)(host::UDF_INIT *, host::UDF_ARGS *, char *, char *),
-                      const Arg &arg) {
-  Call call({arg});
-  host::UDF_INIT init{};
-  char is_null = 0, error = 0;
-  return row(&init, call.args(), &is_null, &error);
-}
-
-std::optional<std::string> callYmdToDate(const Arg &year, const Arg &month, const Arg &day) {
-  Call call({year, month, day});
-  host::UDF_INIT init{};
-  char result[RESULT_SIZE], is_null = 0, error = 0;
-  unsigned long length = 0;
-  ymdToDate(&init, call.args(), result, &length, &is_null, &error);
-  if (is_null) return std::nullopt;
-  return std::string(result, length);
-}
 
 locale_t load(const char *name) {
   const locale_t locale = newlocale(LC_ALL_MASK, name, nullptr);
@@ -78,10 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const Arg text = Text(piece());
   const Arg year = part(1), month = part(2), day = part(3);
 
-  require(callInteger(IsNumeric, text) == loosetype::reference::isNumeric(text));
-  require(callInteger(IsDate, text) == loosetype::reference::isDate(text));
-  require(callInteger(IsDate, year) == loosetype::reference::isDate(year));
-  require(callYmdToDate(year, month, day) == loosetype::reference::ymdToDate(year, month, day));
+  require(integerCall(IsNumeric, text).answer == loosetype::reference::isNumeric(text));
+  require(integerCall(IsDate, text).answer == loosetype::reference::isDate(text));
+  require(integerCall(IsDate, year).answer == loosetype::reference::isDate(year));
+  require(ymdToDateCall(year, month, day).text() ==
+          loosetype::reference::ymdToDate(year, month, day));
 
   long long value = 0;
   std::memcpy(&value, data, std::min(size, sizeof value));
@@ -98,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const long long read = std::strtoll(integer.c_str(), &end, 10);
   long long mine = 0;
   const bool whole = end != integer.c_str() && *end == '\0';
-  require(loosetype::readInteger(integer.data(), integer.size(), &mine) == whole &&
+  const GuardedBytes bytes(integer);
+  require(loosetype::readInteger(bytes.data(), integer.size(), &mine) == whole &&
           (!whole || mine == read));
 
   uselocale(before);

@@ -2,10 +2,14 @@
 // space at either end and only white space cut away; fix2DigitYear follows its
 // table; a text argument's content is what lies between its outer white
 // space, when it fits the window.
+#include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstring>
+#include <memory>
 
-#include "common/text.h"
+#include "common/content.h"
+#include "common/helpers.h"
 #include "fuzz/host_input.h"
 
 using loosetype::fuzz::require;

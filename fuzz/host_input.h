@@ -1,8 +1,7 @@
 // Turns a fuzzer's bytes into one call as the server would make it, and checks
-// what every function promises. Each argument sits in a heap buffer of exactly
-// its length with no terminator (the unit tests' Call), the message buffer is
-// exactly 40 bytes and the result buffer exactly 11, so that any access past
-// them is caught.
+// what every function promises. Each argument ends at an unreadable page with
+// no terminator (the unit tests' Call), the message buffer is exactly 40 bytes
+// and the result buffer exactly 11, so that any access past them is caught.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +12,8 @@
 
 #include "common/entry_points.h"
 #include "common/host.h"
-#include "tests/unit/host_call.h"
+#include "common/initialiser.h"
+#include "tests/support/host_call.h"
 
 namespace loosetype::fuzz {
 
@@ -65,7 +65,7 @@ inline std::vector<test::Arg> decodeArgs(Reader &in) {
 // refusal must leave exactly the expected message in the 40-byte buffer.
 template <typename Init>
 bool initialise(Init init, host::UDF_INIT *initid, test::Call &call, const char *refusal) {
-  std::unique_ptr<char[]> message(new char[host::MESSAGE_SIZE]);
+  std::unique_ptr<char[]> message(new char[MESSAGE_SIZE]);
   if (!init(initid, call.args(), message.get())) return true;
   require(std::strcmp(message.get(), refusal) == 0);
   return false;

@@ -37,10 +37,8 @@
 #                                          LOOSETYPE_LIBRARY set, stop every
 #                                          node however CMD ends
 set -euo pipefail
-. "$(dirname "$0")/run_command.sh"
-. "$(dirname "$0")/root.sh"
+. "$(dirname "$0")/servers.sh"
 me=$(id -un)
-mysql_suite=unstable  # the root that MySQL 9.7 runs in
 galera=/usr/lib/galera/libgalera_smm.so
 ports=()  # every port handed out by this run, so that none is handed out twice
 
@@ -68,17 +66,15 @@ config() { echo "$1/$2/my.cnf"; }
 # Takes DIR; answers the server its nodes run: mariadb or mysql.
 server_of() { case "$(cat "$1/kind")" in mysql-*) echo mysql ;; *) echo mariadb ;; esac; }
 
-# Takes DIR NODE CMD...; becomes CMD where the node's server lives: here, or
-# in the MySQL root with the node's folder seen at its own path. CMD keeps the
-# pid, so that a server started in the background is known by it.
+# Takes DIR; answers the kind of server its nodes are (see servers.sh).
+node_kind() { if [ "$(server_of "$1")" = mysql ]; then echo mysql-9.7; else echo mariadb; fi; }
+
+# Takes DIR NODE CMD...; becomes CMD where the node's server lives, with the
+# node's folder seen at its own path, keeping the pid (see in_kind).
 at_node() {
   local dir=$1 node=$2
   shift 2
-  if [ "$(server_of "$dir")" = mysql ]; then
-    root_run --bind "$dir/$node" "$mysql_suite" "$@"
-  else
-    exec "$@"
-  fi
+  in_kind "$(node_kind "$dir")" "$dir/$node" -- "$@"
 }
 
 # Takes DIR NODE SERVER_ID PORT, then extra option lines; writes the node's
@@ -131,18 +127,8 @@ put_library() {
 client() {
   local dir=$1 node=$2
   shift 2
-  if [ "$(server_of "$dir")" = mysql ]; then
-    # Without --commands the batch client sends SOURCE to the server.
-    (at_node "$dir" "$node" mysql --no-defaults --commands --socket="$dir/$node/mysqld.sock" \
-      --user=root "$@")
-  else
-    mariadb --no-defaults --socket="$dir/$node/mysqld.sock" --user="$me" "$@"
-  fi
+  (kind_client "$(node_kind "$dir")" "$dir/$node/mysqld.sock" "$dir/$node" -- "$@")
 }
-
-# This machine's client asks either server: its ping answers without logging in.
-answers() { mariadb-admin --no-defaults --socket="$1/$2/mysqld.sock" --user="$me" \
-  --connect-timeout=2 ping >/dev/null 2>&1; }
 
 # Takes DIR NODE NAME; answers the value of a global status variable.
 status() { client "$1" "$2" -N -B -e "SHOW GLOBAL STATUS LIKE '$3'" | cut -f2; }
@@ -161,11 +147,11 @@ start_node() {
       return 1
     }
   fi
-  at_node "$dir" "$node" "$(server_program "$dir")" --defaults-file="$cnf" "$@" \
+  at_node "$dir" "$node" "$(server_program "$(node_kind "$dir")")" --defaults-file="$cnf" "$@" \
     </dev/null >/dev/null 2>&1 &
   local pid=$! tries=0
   echo "$pid" >"$home/pid"
-  until answers "$dir" "$node" &&
+  until answers "$dir/$node/mysqld.sock" &&
     { ! grep -q '^wsrep-on=ON' "$cnf" || [ "$(status "$dir" "$node" wsrep_local_state_comment)" = Synced ]; }; do
     if ! kill -0 "$pid" 2>/dev/null || [ $((tries += 1)) -gt 1200 ]; then
       echo "cluster.sh: $node did not start; the end of its log:" >&2
@@ -189,7 +175,6 @@ install_db() {
   fi
 }
 
-server_program() { if [ "$(server_of "$1")" = mysql ]; then echo mysqld; else echo mariadbd; fi; }
 
 # Takes DIR NODE; answers the pid of the node's server while it runs, checked
 # against its command line so that a reused pid is never signalled.
@@ -452,7 +437,6 @@ case "$command" in
   client) client "$@" ;;
   run) run "$@" ;;
   *)
-    sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
-    exit 2
+    usage
     ;;
 esac

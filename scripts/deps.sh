@@ -1,5 +1,7 @@
-# Sourced: `need_packages PKG...` installs the Debian packages that are missing,
-# through sudo when not root, and does nothing when all are there.
+# shellcheck shell=bash
+# Sourced by every script. `need_packages PKG...` installs the Debian packages
+# that are missing, through sudo when not root, and does nothing when all are
+# there.
 need_packages() {
   local missing=() p
   for p in "$@"; do
@@ -43,4 +45,11 @@ need_locale() {
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   echo "Making the locale $name" >&2
   "${sudo[@]}" localedef -i "${name%%.*}" -f "${name#*.}" "$name"
+}
+
+# usage: prints the calling script's header comment, which is its usage, and
+# fails.
+usage() {
+  sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
+  exit 2
 }

@@ -156,8 +156,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     run) root_run "$@" ;;
     build) root_build "$@" ;;
     *)
-      sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
-      exit 2
+      usage
       ;;
   esac
 fi

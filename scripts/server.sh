@@ -33,46 +33,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, and stops at the first
 # finding; run then fails when the server's log or reports hold one.
 set -euo pipefail
-. "$(dirname "$0")/run_command.sh"
-. "$(dirname "$0")/root.sh"
+. "$(dirname "$0")/servers.sh"
 
-# The root each kind runs in, and what that root holds for it.
-kind_suite() {
-  case "$1" in
-    mariadb) echo "" ;;
-    mariadb-11.8) echo trixie ;;
-    mysql-9.7) echo unstable ;;
-    *) return 1 ;;
-  esac
-}
-kind_packages() {
-  case "$1" in
-    mariadb-11.8) echo mariadb-server-core mariadb-client-core ;;
-    mysql-9.7) echo mysql-server-core mysql-client libmysqlclient-dev ;;
-  esac
-}
-is_kind() { kind_suite "$1" >/dev/null 2>&1; }
 kind_of() { cat "$1/kind" 2>/dev/null || echo mariadb; }
-
-# sql_user KIND: the account the caller reaches the server as.
-sql_user() { if [ "$1" = mariadb ]; then id -un; else echo root; fi; }
-
-# in_kind KIND DIR... -- CMD...: CMD where the kind's server lives, the
-# folders seen at their own paths.
-in_kind() {
-  local kind=$1 binds=()
-  shift
-  while [ "$1" != -- ]; do
-    binds+=(--bind "$1")
-    shift
-  done
-  shift
-  if [ "$kind" = mariadb ]; then
-    "$@"
-  else
-    (root_run "${binds[@]}" "$(kind_suite "$kind")" "$@")
-  fi
-}
 
 # Small and quick, for a server that lives minutes.
 server_options() {
@@ -90,21 +53,10 @@ server_options() {
 }
 
 client() {
-  local dir=$1 kind
+  local dir=$1
   shift
-  kind=$(kind_of "$dir")
-  case "$kind" in
-    # Without --commands the batch client sends SOURCE to the server.
-    mysql-*) in_kind "$kind" "$dir" "$PWD" -- mysql --no-defaults --commands \
-      --socket="$dir/mysqld.sock" --user=root "$@" ;;
-    *) in_kind "$kind" "$dir" "$PWD" -- mariadb --no-defaults --socket="$dir/mysqld.sock" \
-      --user="$(sql_user "$kind")" "$@" ;;
-  esac
+  kind_client "$(kind_of "$dir")" "$dir/mysqld.sock" "$dir" -- "$@"
 }
-
-# The host's client asks, whatever the kind: its ping answers without logging in.
-answers() { mariadb-admin --no-defaults --socket="$1/mysqld.sock" --user=root \
-  --connect-timeout=2 ping >/dev/null 2>&1; }
 
 # install_db KIND DIR: the kind's first data directory.
 install_db() {
@@ -112,17 +64,15 @@ install_db() {
   case "$kind" in
     mysql-*)
       # shellcheck disable=SC2046
-      in_kind "$kind" "$dir" -- mysqld $(server_options "$kind" "$dir") --initialize-insecure ;;
+      (in_kind "$kind" "$dir" -- mysqld $(server_options "$kind" "$dir") --initialize-insecure) ;;
     *)
       # A root has no host name to look up: --force.
       # shellcheck disable=SC2046
-      in_kind "$kind" "$dir" -- mariadb-install-db $(server_options "$kind" "$dir") \
+      (in_kind "$kind" "$dir" -- mariadb-install-db $(server_options "$kind" "$dir") \
         --skip-test-db --force --auth-root-authentication-method=socket \
-        --auth-root-socket-user="$(sql_user "$kind")" ;;
+        --auth-root-socket-user="$(sql_user "$kind")") ;;
   esac
 }
-
-server_program() { case "$1" in mysql-*) echo mysqld ;; *) echo mariadbd ;; esac; }
 
 start() {
   local kind=mariadb
@@ -132,7 +82,7 @@ start() {
   fi
   local dir=$1 plugins
   plugins=$(cd "$2" && pwd)
-  if [ -e "$dir/mysqld.sock" ] && answers "$dir"; then
+  if [ -e "$dir/mysqld.sock" ] && answers "$dir/mysqld.sock"; then
     echo "server.sh: a server already answers in $dir" >&2
     return 1
   fi
@@ -164,12 +114,11 @@ start() {
     sanitized=(env LD_PRELOAD="$LOOSETYPE_SERVER_PRELOAD"
       ASAN_OPTIONS="$stop_at_first:detect_leaks=0" UBSAN_OPTIONS="$stop_at_first:print_stacktrace=1")
   fi
-  # in_kind runs a root's server through exec all along: $! is its pid.
   # shellcheck disable=SC2046
   in_kind "$kind" "$dir" "$plugins" -- "${sanitized[@]}" "$(server_program "$kind")" \
     $(server_options "$kind" "$dir") --plugin-dir="$plugins" </dev/null >/dev/null 2>&1 &
   local pid=$! tries=0
-  until answers "$dir"; do
+  until answers "$dir/mysqld.sock"; do
     if ! kill -0 "$pid" 2>/dev/null || [ $((tries += 1)) -gt 600 ]; then
       echo "server.sh: the server did not start; the end of its log:" >&2
       tail -n 20 "$dir/error.log" >&2 || true
@@ -259,8 +208,5 @@ case "$command" in
   client) client "$@" ;;
   run) run "$@" ;;
   prepare) prepare "$@" ;;
-  *)
-    sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
-    exit 2
-    ;;
+  *) usage ;;
 esac

@@ -13,7 +13,9 @@
 #   scripts/test.sh sanitizers                    unit tests under ASan+UBSan (twice), then TSan
 #   scripts/test.sh sanitized-server              the server tests with an ASan+UBSan library
 #   scripts/test.sh clang                         unit tests built with clang++, as are the fuzz targets
-#   scripts/test.sh fuzz [SECS]                   every fuzz target, SECS each (60)
+#   scripts/test.sh fuzz [SECS]                   the fuzz targets side by side, 5 x SECS (60) in all
+# Every build makes warnings errors; LOOSETYPE_WERROR=OFF in the environment
+# builds without -Werror.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
@@ -23,7 +25,7 @@ jobs=$(nproc)
 build() {
   local dir=$1
   shift
-  cmake -S "$root" -B "$dir" "$@" >/dev/null
+  cmake -S "$root" -B "$dir" -DLOOSETYPE_WERROR="${LOOSETYPE_WERROR:-ON}" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 
@@ -107,26 +109,54 @@ clang_unit() {
   ctest --test-dir "$root/build-clang" --output-on-failure -L unit
 }
 
+# fuzz_target TARGET SECS: one fuzz target for SECS seconds, its log in
+# build-clang/; fails on a finding.
+fuzz_target() {
+  local target=$1 seconds=$2 name work
+  name=$(basename "$target")
+  # New inputs go to a scratch corpus; the seeds in the repository stay as they are.
+  work="$root/build-clang/corpus/$name"
+  mkdir -p "$work"
+  "$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$root/build-clang/$name-" \
+    "$work" "$root/fuzz/corpus/$name" >"$root/build-clang/$name.log" 2>&1
+}
+
+# The fuzz targets side by side, one a core (at least two at once), in the
+# wall time they would take one after another for SECS each: with all five
+# at once each runs five times SECS.
 fuzz() {
-  local seconds=${1:-60} target findings=0 targets=0
+  local seconds=${1:-60}
   build_clang
-  for target in "$root"/build-clang/fuzz/fuzz_*; do
-    local name work
-    name=$(basename "$target")
-    # New inputs go to a scratch corpus; the seeds in the repository stay as they are.
-    work="$root/build-clang/corpus/$name"
-    mkdir -p "$work"
-    echo "== $name for ${seconds}s"
-    targets=$((targets + 1))
-    if "$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$root/build-clang/$name-" \
-      "$work" "$root/fuzz/corpus/$name" >"$root/build-clang/$name.log" 2>&1; then
-      grep -E '^stat::number_of_executed_units' "$root/build-clang/$name.log" || true
-    else
+  local targets=("$root"/build-clang/fuzz/fuzz_*)
+  local count=${#targets[@]}
+  local at_once=$((jobs < 2 ? 2 : jobs < count ? jobs : count))
+  local rounds=$(((count + at_once - 1) / at_once))
+  local each=$((count * seconds / rounds)) first i findings=0
+  echo "== $count fuzz targets, $at_once at once, ${each}s each"
+  local failed=()
+  for ((first = 0; first < count; first += at_once)); do
+    local pids=()
+    for ((i = first; i < first + at_once && i < count; i++)); do
+      fuzz_target "${targets[i]}" "$each" &
+      pids[i]=$!
+    done
+    for i in "${!pids[@]}"; do
+      wait "${pids[i]}" || failed[i]=1
+    done
+  done
+  for i in "${!targets[@]}"; do
+    local name log
+    name=$(basename "${targets[i]}")
+    log="$root/build-clang/$name.log"
+    if [ -n "${failed[i]:-}" ]; then
       findings=$((findings + 1))
-      tail -n 40 "$root/build-clang/$name.log"
+      echo "== $name: a finding"
+      tail -n 40 "$log"
+    else
+      echo "== $name: $(grep -E '^stat::number_of_executed_units' "$log" | grep -oE '[0-9]+$') executions"
     fi
   done
-  echo "fuzz: $((targets - findings)) passed, $findings failed"
+  echo "fuzz: $((count - findings)) passed, $findings failed"
   [ "$findings" -eq 0 ]
 }
 
@@ -138,5 +168,5 @@ case "${1:-}" in
   sanitized-server) sanitized_server ;;
   clang) clang_unit ;;
   fuzz) fuzz "${2:-}" ;;
-  *) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
+  *) usage ;;
 esac

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/server/client.h"
+#include "tests/support/client.h"
 
 extern char **environ;
 

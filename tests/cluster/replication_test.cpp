@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/cluster/cluster.h"
-#include "tests/server/under_load.h"
+#include "tests/support/under_load.h"
 
 namespace {
 

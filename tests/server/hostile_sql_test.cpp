@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/server/client.h"
-#include "tests/unit/call.h"
+#include "tests/support/client.h"
+#include "tests/support/call.h"
 
 namespace {
 

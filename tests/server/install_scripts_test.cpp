@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/server/client.h"
+#include "tests/support/client.h"
 
 namespace {
 
@@ -82,8 +82,10 @@ TEST_F(InstallScripts, StoredFunctionsOfTheSameNamesSurviveEveryRun) {
     EXPECT_EQ(registered(sql), std::nullopt);
     EXPECT_EQ(stored(sql), "42 43");
     Connection fresh;  // MySQL's uninstall leaves information_schema current
-    if (*database != '\0') fresh.query(std::string("USE ") + database);
-    if (*database != '\0') EXPECT_EQ(fresh.value("SELECT IsDate('2023-12-25')"), "42");
+    if (*database != '\0') {
+      fresh.query(std::string("USE ") + database);
+      EXPECT_EQ(fresh.value("SELECT IsDate('2023-12-25')"), "42");
+    }
   }
 }
 
@@ -291,11 +293,15 @@ TEST_F(InstallScripts, TheReadmesPrivilegesAreEnoughAndEachIsNeeded) {
     std::optional<std::string> failure;
     if (c.install) {
       failure = runTwice(dba, "install.sql");
-      if (!failure) EXPECT_EQ(registered(admin), ALL);
+      if (!failure) {
+        EXPECT_EQ(registered(admin), ALL);
+      }
     }
     if (!failure && c.uninstall) {
       failure = runTwice(dba, script, c.before);
-      if (!failure) EXPECT_EQ(registered(admin), std::nullopt);
+      if (!failure) {
+        EXPECT_EQ(registered(admin), std::nullopt);
+      }
     }
     if (c.failure == nullptr) {
       EXPECT_EQ(failure, std::nullopt);

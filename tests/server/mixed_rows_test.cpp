@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/server/client.h"
-#include "tests/server/under_load.h"
-#include "tests/unit/call.h"
+#include "tests/support/client.h"
+#include "tests/support/under_load.h"
+#include "tests/support/call.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/server/client.h"
+#include "tests/support/client.h"
 
 namespace {
 

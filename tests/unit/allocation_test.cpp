@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/unit/call.h"
+#include "tests/support/call.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || \
     defined(__SANITIZE_HWADDRESS__)

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/text.h"
-#include "tests/unit/call.h"
-#include "tests/unit/reference.h"
+#include "common/integer.h"
+#include "tests/support/call.h"
+#include "tests/support/reference.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ class Texts {
     std::string t;
     const std::size_t length = random_() % (longest + 1);
     for (std::size_t i = 0; i < length; ++i) {
-      const unsigned roll = random_() % 100;
+      const auto roll = random_() % 100;
       t += roll < 94 ? alphabet[random_() % (sizeof alphabet - 1)]
                      : roll < 97 ? static_cast<char>(random_() % 256) : '\0';
     }
@@ -189,9 +189,12 @@ TEST(Differential, ReadIntegerReadsAsStrtoll) {
     const long long expected = std::strtoll(text.c_str(), &end, 10);
     long long value = 0;
     const bool whole = end != text.c_str() && *end == '\0';
-    ASSERT_EQ(loosetype::readInteger(text.data(), text.size(), &value), whole)
+    const GuardedBytes bytes(text);
+    ASSERT_EQ(loosetype::readInteger(bytes.data(), text.size(), &value), whole)
         << '"' << text << '"';
-    if (whole) ASSERT_EQ(value, expected) << '"' << text << '"';
+    if (whole) {
+      ASSERT_EQ(value, expected) << '"' << text << '"';
+    }
   }
 }
 

@@ -1,15 +1,18 @@
 // The shared helpers: trimming, year widening and the rule for text arguments.
 #include <climits>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "common/text.h"
+#include "common/content.h"
+#include "common/helpers.h"
+#include "tests/support/host_call.h"
 
 namespace {
+
+using loosetype::test::GuardedBytes;
 
 TEST(TrimWhiteSpace, TrimsBothEndsAndKeepsTheInside) {
   struct Case {
@@ -27,12 +30,13 @@ TEST(TrimWhiteSpace, TrimsBothEndsAndKeepsTheInside) {
       {"\x85 ", "\x85"},
   };
   for (const Case &c : cases) {
-    std::string buffer = c.text;  // writable, zero-terminated
+    // Writable, zero-terminated, and nothing readable after the terminator.
+    const GuardedBytes buffer(c.text + std::string(1, '\0'));
     char *answer = trimWhiteSpace(buffer.data());
     EXPECT_EQ(std::string(answer), c.trimmed) << '"' << c.text << '"';
     // The answer lies inside the buffer, and the terminator follows it.
     EXPECT_GE(answer, buffer.data());
-    EXPECT_LE(answer + std::strlen(answer), buffer.data() + buffer.size());
+    EXPECT_LE(answer + std::strlen(answer), buffer.data() + c.text.size());
   }
 }
 
@@ -86,14 +90,13 @@ TEST(ContentOf, TheContentMustFitTheWindowAfterLeadingWhiteSpace) {
       {"1" + std::string(40, ' ') + std::string(1, '\0'), 31, std::nullopt},
   };
   for (const ContentCase &c : cases) {
-    // Exactly the argument's bytes, so that a read past them is caught.
-    const std::unique_ptr<char[]> arg(new char[c.arg.size() + c.arg.empty()]);
-    std::memcpy(arg.get(), c.arg.data(), c.arg.size());
+    const GuardedBytes arg(c.arg);
     loosetype::Content content{};
-    const bool usable = loosetype::contentOf(arg.get(), c.arg.size(), c.width, &content);
+    const bool usable = loosetype::contentOf(arg.data(), c.arg.size(), c.width, &content);
     EXPECT_EQ(usable, c.content.has_value()) << '"' << c.arg << "\" in " << c.width;
-    if (usable && c.content)
+    if (usable && c.content) {
       EXPECT_EQ(std::string(content.text, content.length), *c.content) << '"' << c.arg << '"';
+    }
   }
 }
 

@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "common/host.h"
-#include "tests/unit/call.h"
+#include "common/initialiser.h"
+#include "tests/support/call.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST(Initialisers, AcceptTheirArityWithoutLookingAtTypes) {
     init.maybe_null = 'u';
     init.decimals = 31;
     init.const_item = 'c';
-    char message[host::MESSAGE_SIZE];
+    char message[loosetype::MESSAGE_SIZE];
     std::memset(message, '#', sizeof message);
     EXPECT_FALSE(f.init(&init, call.args(), message)) << f.name;
     EXPECT_EQ(init.maybe_null, f.maybe_null) << f.name;
@@ -53,7 +54,7 @@ TEST(Initialisers, RefuseAnyOtherCountWithTheirMessage) {
       Call call(std::vector<Arg>(count, Int(1)));
       host::UDF_INIT init{};
       // Exactly the buffer the message may fill, so a longer one is caught.
-      std::unique_ptr<char[]> message(new char[host::MESSAGE_SIZE]);
+      std::unique_ptr<char[]> message(new char[loosetype::MESSAGE_SIZE]);
       EXPECT_TRUE(f.init(&init, call.args(), message.get())) << f.name;
       EXPECT_EQ(std::string(message.get()),
                 std::string("Wrong number of arguments to ") + f.name + ".");

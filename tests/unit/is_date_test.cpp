@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/unit/call.h"
+#include "tests/support/call.h"
 
 namespace {
 
@@ -81,6 +81,12 @@ TEST(IsDate, WhiteSpaceAndTheWindow) {
       {Text(date + std::string(21, ' ') + "x"), 0},
       {Text(date + std::string(20, ' ') + "x"), 0},
       {Text(std::string(40, ' ') + date + std::string(21, ' ') + "x"), 0},
+      // Zeros before a year make a date of exactly the window's 31 bytes, in
+      // either order, and one of 32, which is not judged.
+      {Text(std::string(21, '0') + date), 1},
+      {Text("12/25/" + std::string(23, '0') + "23"), 1},
+      {Text(std::string(22, '0') + date), 0},
+      {Text("12/25/" + std::string(24, '0') + "23"), 0},
       // A zero byte is no white space, inside the window or past it.
       {Text(date + std::string("\0junk", 5)), 0},
       {Text(date + std::string(1, '\0')), 0},
@@ -105,6 +111,9 @@ TEST(IsDate, Integers) {
 TEST(IsDate, OtherTypesAndNull) {
   expectAnswers({
       {Real(20231225.0), 0},
+      // The type code alone decides: these eight bytes are 20231225 as an
+      // integer.
+      {Typed(host::REAL_RESULT, Int(20231225).bytes), 0},
       {Decimal("20231225"), 0},
       {Typed(host::ROW_RESULT, "20231225"), 0},
       {Typed(5, "20231225"), 0},

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/unit/call.h"
+#include "tests/support/call.h"
 
 namespace {
 
@@ -21,6 +21,8 @@ TEST(IsNumeric, DecimalText) {
       {Text("1."), 1},    {Text("1E-5"), 1},   {Text("0"), 1},    {Text("1e999"), 1},
       {Text("inf"), 1},   {Text("Infinity"), 1}, {Text("-INF"), 1}, {Text("nan"), 1},
       {Text("NaN(123)"), 1},
+      // strtod reads these wholly, but an 'x' in any case is refused.
+      {Text("nan(X)"), 0}, {Text("nan(0X1A)"), 0}, {Text("nan(0x1A)"), 0},
       {Text(""), 0},      {Text("."), 0},      {Text("-"), 0},    {Text("abc"), 0},
       {Text("12abc"), 0}, {Text("1,5"), 0},    {Text("1e"), 0},   {Text("1 2"), 0},
       {Text("0x1A"), 0},  {Text("0X1p3"), 0},  {Text("1e5x"), 0},
@@ -44,6 +46,10 @@ TEST(IsNumeric, WhiteSpaceAndTheWindow) {
       {Text(std::string(30, '1') + "abc"), 0},
       {Text(std::string(40, '1')), 0},
       {Text(std::string(30, '1') + "e5"), 0},
+      // The words, read by strtod itself, fit the same window.
+      {Text("nan(" + std::string(26, '7') + ")"), 1},
+      {Text("-nan(" + std::string(25, '7') + ")  "), 1},
+      {Text("nan(" + std::string(27, '7') + ")"), 0},
       // A zero byte inside the text.
       {Text(std::string("12\0" "34", 5)), 0},
       {Text(std::string("12\0", 3)), 0},

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/unit/call.h"
+#include "tests/support/call.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/unit/call.h"
+#include "tests/support/call.h"
 
 namespace {
 
@@ -38,6 +38,7 @@ TEST(YmdToDate, IntegerParts) {
       {Int(2023), Int(12), Int(-5), "2023-12--5"},
       {Int(9999), Int(99), Int(99), "9999-99-99"},
       {Int(-1001), Int(1), Int(1), "999-01-01"},
+      {Int(-2999), Int(1), Int(1), "-999-01-01"},  // the lowest year that fits
       {Int(-2001), Int(1), Int(1), "-1-01-01"},
       {Int(2023), Int(-9), Int(1), "2023--9-01"},
       {Int(2023), Int(0), Int(5), NULL_},
@@ -117,9 +118,11 @@ TEST(YmdToDate, TextPartsMustFitTheirWindow) {
 }
 
 TEST(YmdToDate, OnlyTextAndIntegersMakeParts) {
-  const Arg others[] = {Real(2023.0), Decimal("12"), Typed(host::ROW_RESULT),
-                        Typed(5), Typed(-1), Null(host::STRING_RESULT),
-                        Null(host::INT_RESULT)};
+  // The type code alone decides: the floating-point argument's eight bytes
+  // are 5 as an integer.
+  const Arg others[] = {Real(2023.0), Typed(host::REAL_RESULT, Int(5).bytes), Decimal("12"),
+                        Typed(host::ROW_RESULT), Typed(5), Typed(-1),
+                        Null(host::STRING_RESULT), Null(host::INT_RESULT)};
   for (const Arg &other : others) {
     expectAnswers({
         {other, Int(12), Int(25), NULL_},

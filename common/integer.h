@@ -1,71 +1,11 @@
-// The text and year helpers that the SQL functions share.
+// Integer reading and writing, as strtoll and snprintf do them, for ymdToDate's
+// parts.
 #pragma once
 
-#include <cctype>
-#include <climits>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 
-#include "common/host.h"
-
-// Exported with C++ linkage for callers that link the library directly.
-
-// Trims white space from both ends of a writable, zero-terminated text in place.
-// Answers the first character that is not white space; a zero byte follows the
-// last one. White space inside the text stays.
-LOOSETYPE_EXPORT char *trimWhiteSpace(char *text);
-
-// Widens a short year: above 999 unchanged, 41 to 999 into the 1900s and on,
-// 40 or less (negative years too) forward by 2000.
-LOOSETYPE_EXPORT long long fix2DigitYear(long long year);
-
 namespace loosetype {
-
-// fix2DigitYear's rule, inline so that the functions' own calls, once a
-// row, cost no call.
-constexpr long long widenedYear(long long year) {
-  return year > 999 ? year : year > 40 ? year + 1900 : year + 2000;
-}
-
-// White space as the C library's isspace sees it in the current locale. Every
-// locale agrees with the C locale on the ASCII bytes, so only the others are
-// asked of it.
-inline bool isWhiteSpace(char c) {
-  const unsigned char byte = static_cast<unsigned char>(c);
-  // Tab, line feed, vertical tab, form feed, carriage return and space, as
-  // bits of one mask.
-  constexpr std::uint64_t ASCII_SPACES = 0x3E00ull | 1ull << ' ';
-  if (byte < 0x80) return byte <= ' ' && (ASCII_SPACES >> byte & 1) != 0;
-  return std::isspace(byte) != 0;
-}
-
-inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A text argument's content: the bytes between its outer white space, read in
-// place. It may hold zero bytes, which no reader takes as part of a date, a
-// number or a date part.
-struct Content {
-  const char *text;
-  std::size_t length;
-};
-
-// The one rule for every text argument: after its leading white space, its
-// window is the first `width` bytes; a text whose content does not fit the
-// window, because something other than white space lies past it, is not
-// judged. Takes the argument's bytes and length; answers false for such a
-// text, else true with the content. Past the window, bytes are only tested
-// as white space, from the argument's end backwards, so that a long tail of
-// padding costs no more than it must; no byte past `length` is read.
-inline bool contentOf(const char *arg, unsigned long length, std::size_t width,
-                      Content *content) {
-  const char *begin = arg, *end = arg + length;
-  while (begin < end && isWhiteSpace(*begin)) ++begin;
-  while (end > begin && isWhiteSpace(end[-1])) --end;
-  if (static_cast<std::size_t>(end - begin) > width) return false;
-  *content = {begin, static_cast<std::size_t>(end - begin)};
-  return true;
-}
 
 // Takes a text of known length; answers whether strtoll (base 10) reads all of
 // it, and the value it reads, saturated as strtoll saturates, if so.

@@ -11,7 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "tests/unit/host_call.h"
+#include "common/content.h"
+#include "tests/support/host_call.h"
 
 namespace loosetype::reference {
 
@@ -65,8 +66,8 @@ inline long long isDate(const Arg &arg) {
     return isValid(widen(n / 10000), n % 10000 / 100, n % 100);
   }
   if (arg.type != host::STRING_RESULT) return 0;
-  char copy[32];
-  if (!copyWindow(arg.bytes, 31, copy)) return 0;
+  char copy[DATE_WINDOW + 1];
+  if (!copyWindow(arg.bytes, DATE_WINDOW, copy)) return 0;
   const char *text = trim(copy);
   std::size_t at[2] = {0, 0}, digits[3] = {0, 0, 0};
   int separators = 0;
@@ -100,8 +101,8 @@ inline long long isNumeric(const Arg &arg) {
       arg.type == host::DECIMAL_RESULT)
     return 1;
   if (arg.type != host::STRING_RESULT) return 0;
-  char copy[32];
-  const std::optional<std::size_t> n = copyWindow(arg.bytes, 31, copy);
+  char copy[NUMBER_WINDOW + 1];
+  const std::optional<std::size_t> n = copyWindow(arg.bytes, NUMBER_WINDOW, copy);
   if (!n) return 0;
   char *end;
   std::strtod(copy, &end);
@@ -121,16 +122,17 @@ inline std::optional<std::string> ymdToDate(const Arg &year, const Arg &month, c
     long long v;
     std::memcpy(&v, year.bytes.data(), sizeof v);
     // Wider than four characters: NULL, never cut.
-    if (std::snprintf(scratch, sizeof scratch, "%lld", widen(v)) > 4) return std::nullopt;
+    const int written = std::snprintf(scratch, sizeof scratch, "%lld", widen(v));
+    if (written > static_cast<int>(YEAR_WINDOW)) return std::nullopt;
     answer = scratch;
   } else {
-    if (!copyWindow(year.bytes, 4, scratch)) return std::nullopt;
+    if (!copyWindow(year.bytes, YEAR_WINDOW, scratch)) return std::nullopt;
     char *text = trim(scratch);
     if (*text == '\0') return std::nullopt;
     char *end;
     const long long v = std::strtoll(text, &end, 10);
     if (end != text && *end == '\0') {
-      char formatted[5];
+      char formatted[32];
       std::snprintf(formatted, sizeof formatted, "%lld", widen(v));
       answer = formatted;
     } else {
@@ -143,10 +145,11 @@ inline std::optional<std::string> ymdToDate(const Arg &year, const Arg &month, c
     if (part->type == host::INT_RESULT) {
       long long v;
       std::memcpy(&v, part->bytes.data(), sizeof v);
-      if (v == 0 || std::snprintf(two, sizeof two, "%02lld", v) > 2) return std::nullopt;
+      const int written = std::snprintf(two, sizeof two, "%02lld", v);
+      if (v == 0 || written > static_cast<int>(MONTH_DAY_WINDOW)) return std::nullopt;
       answer += two;
     } else {
-      if (!copyWindow(part->bytes, 2, two)) return std::nullopt;
+      if (!copyWindow(part->bytes, MONTH_DAY_WINDOW, two)) return std::nullopt;
       const std::string text = trim(two);
       if (text.empty() || text == "0" || text == "00") return std::nullopt;
       answer += text.size() == 1 ? "0" + text : text;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/server/client.h"
+#include "tests/support/client.h"
 
 namespace loosetype::test {
 

@@ -3,31 +3,24 @@
 #pragma once
 
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tests/unit/host_call.h"
+#include "tests/support/host_call.h"
 
 namespace loosetype::test {
-
-// What the row functions must leave alone.
-constexpr char UNTOUCHED = 'u';
 
 // Calls an INTEGER row function on one argument and answers its value. The
 // flags it must never write are checked to be as they were.
 template <typename RowFunction>
 long long callInteger(RowFunction row, const Arg &arg) {
-  Call call({arg});
-  host::UDF_INIT init{};
-  char is_null = UNTOUCHED, error = UNTOUCHED;
-  const long long answer = row(&init, call.args(), &is_null, &error);
-  EXPECT_EQ(is_null, UNTOUCHED) << "wrote through is_null";
-  EXPECT_EQ(error, UNTOUCHED) << "wrote through error";
-  return answer;
+  const IntegerCall made = integerCall(row, arg);
+  EXPECT_EQ(made.is_null, UNTOUCHED) << "wrote through is_null";
+  EXPECT_EQ(made.error, UNTOUCHED) << "wrote through error";
+  return made.answer;
 }
 inline long long callIsDate(const Arg &arg) { return callInteger(IsDate, arg); }
 inline long long callIsNumeric(const Arg &arg) { return callInteger(IsNumeric, arg); }
@@ -45,26 +38,21 @@ void expectAnswers(RowFunction row, const std::vector<IntegerCase> &cases) {
         << "type " << c.arg.type << ", bytes \"" << c.arg.bytes << '"';
 }
 
-// Calls ymdToDate on three arguments with a result buffer of exactly its
-// promise; answers the text, or nothing for SQL NULL.
+// Calls ymdToDate on three arguments; answers the text, or nothing for SQL
+// NULL, once its answer, length and flags are checked to agree.
 inline std::optional<std::string> callYmdToDate(const Arg &year, const Arg &month,
                                                 const Arg &day) {
-  Call call({year, month, day});
-  host::UDF_INIT init{};
-  std::unique_ptr<char[]> result(new char[RESULT_SIZE]);
-  unsigned long length = 99;
-  char is_null = UNTOUCHED, error = UNTOUCHED;
-  char *answer = ymdToDate(&init, call.args(), result.get(), &length, &is_null, &error);
-  EXPECT_EQ(answer, result.get());
-  EXPECT_EQ(error, UNTOUCHED) << "wrote through error";
-  if (is_null == 1) {
-    EXPECT_EQ(length, 0u);
-    return std::nullopt;
+  const StringCall made = ymdToDateCall(year, month, day);
+  EXPECT_EQ(made.answer, made.result.data());
+  EXPECT_EQ(made.error, UNTOUCHED) << "wrote through error";
+  if (made.is_null == 1) {
+    EXPECT_EQ(made.length, 0u);
+  } else {
+    EXPECT_EQ(made.is_null, 0);
+    EXPECT_LT(made.length, RESULT_SIZE);
+    EXPECT_EQ(std::strlen(made.answer), made.length) << "length does not match the text";
   }
-  EXPECT_EQ(is_null, 0);
-  EXPECT_LT(length, RESULT_SIZE);
-  EXPECT_EQ(std::strlen(answer), length) << "length does not match the text";
-  return std::string(answer, length);
+  return made.text();
 }
 
 }  // namespace loosetype::test

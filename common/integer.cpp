@@ -1,31 +1,11 @@
-// The text and year helpers that the SQL functions share.
-#include "common/text.h"
+#include "common/integer.h"
 
 #include <climits>
-#include <cstring>
-#include <limits>
 
-// trimWhiteSpace: takes a writable, zero-terminated text; answers its first
-// character that is not white space, with a zero written after its last.
-char *trimWhiteSpace(char *text) {
-  // The functions' own rule for a text's content, with no window to fit.
-  loosetype::Content content;
-  loosetype::contentOf(text, std::strlen(text), std::numeric_limits<std::size_t>::max(),
-                       &content);
-  char *start = text + (content.text - text);
-  // An empty remainder keeps its terminator; nothing is written before the
-  // buffer.
-  start[content.length] = '\0';
-  return start;
-}
-
-// fix2DigitYear: takes a year as written; answers it widened to a full year.
-long long fix2DigitYear(long long year) { return loosetype::widenedYear(year); }
+#include "common/content.h"
 
 namespace loosetype {
 
-// readInteger: takes a text and its length; answers whether strtoll reads all
-// of it, and the value it reads.
 bool readInteger(const char *text, std::size_t length, long long *value) {
   const char *p = text, *const end = text + length;
   const bool negative = p < end && *p == '-';

@@ -1,0 +1,87 @@
+# shellcheck shell=bash
+# Sourced by server.sh and cluster.sh: what both need to run and reach the
+# project's private servers, of any kind. Sources root.sh.
+. "$(dirname "${BASH_SOURCE[0]}")/root.sh"
+
+# The kinds of server: `mariadb`, this machine's own, or one run from Debian's
+# packages in a root. kind_suite KIND answers the kind's root ("" for none),
+# kind_packages KIND what that root holds for it.
+kind_suite() {
+  case "$1" in
+    mariadb) echo "" ;;
+    mariadb-11.8) echo trixie ;;
+    mysql-9.7) echo unstable ;;
+    *) return 1 ;;
+  esac
+}
+kind_packages() {
+  case "$1" in
+    mariadb-11.8) echo mariadb-server-core mariadb-client-core ;;
+    mysql-9.7) echo mysql-server-core mysql-client libmysqlclient-dev ;;
+  esac
+}
+is_kind() { kind_suite "$1" >/dev/null 2>&1; }
+
+# sql_user KIND: the account the caller reaches the server as, through the
+# socket: the caller's own on this machine's MariaDB, root in a root.
+sql_user() { if [ "$1" = mariadb ]; then id -un; else echo root; fi; }
+
+# server_program KIND: the kind's server.
+server_program() { case "$1" in mysql-*) echo mysqld ;; *) echo mariadbd ;; esac; }
+
+# in_kind KIND DIR... -- CMD...: becomes CMD where the kind's server lives,
+# each DIR seen at its own path, keeping this process's pid (exec all along),
+# so that a server started in the background is known by $!. A caller that
+# goes on afterwards runs it in a subshell.
+in_kind() {
+  local kind=$1 binds=()
+  shift
+  while [ "$1" != -- ]; do
+    binds+=(--bind "$1")
+    shift
+  done
+  shift
+  if [ "$kind" = mariadb ]; then
+    exec "$@"
+  else
+    root_run "${binds[@]}" "$(kind_suite "$kind")" "$@"
+  fi
+}
+
+# kind_client KIND SOCKET DIR... -- ARGS...: becomes the kind's own client,
+# connected through SOCKET as sql_user, in the current folder; as in_kind.
+kind_client() {
+  local kind=$1 socket=$2 binds=()
+  shift 2
+  while [ "$1" != -- ]; do
+    binds+=("$1")
+    shift
+  done
+  shift
+  case "$kind" in
+    # Without --commands MySQL's batch client sends SOURCE to the server.
+    mysql-*) in_kind "$kind" "${binds[@]}" "$PWD" -- mysql --no-defaults --commands \
+      --socket="$socket" --user=root "$@" ;;
+    *) in_kind "$kind" "${binds[@]}" "$PWD" -- mariadb --no-defaults --socket="$socket" \
+      --user="$(sql_user "$kind")" "$@" ;;
+  esac
+}
+
+# answers SOCKET: whether a server answers there. The host's client asks,
+# whatever the kind: its ping answers without logging in.
+answers() { mariadb-admin --no-defaults --socket="$1" --user=root --connect-timeout=2 ping \
+  >/dev/null 2>&1; }
+
+# `run_command CMD...` runs the command that a script's `run` wraps: in the
+# background, so that a signal reaches the caller's traps at once, with its
+# pid in run_child for the caller's cleanup; with a terminal, in the
+# foreground, so that the command keeps it.
+run_command() {
+  if [ -t 0 ]; then
+    "$@"
+  else
+    "$@" &
+    run_child=$!
+    wait "$run_child"
+  fi
+}
