@@ -1,9 +1,10 @@
 # The Debian package that scripts/package.sh builds with CPack: loosetype.so
 # in the server's plugin directory (LOOSETYPE_PLUGIN_DIR, Debian's by
-# default), the SQL scripts in share/loosetype, the README, copyright and
-# changelog in share/doc/loosetype. Depends comes from dpkg-shlibdeps, from
-# what the library links. The package runs nothing when it is installed:
-# registering the functions needs a running server and its privileges.
+# default), the SQL scripts in share/loosetype, the README (and the docs it
+# links to), copyright and changelog in share/doc/loosetype. Depends comes
+# from dpkg-shlibdeps, from what the library links. The package runs nothing
+# when it is installed: registering the functions needs a running server and
+# its privileges.
 set(LOOSETYPE_PACKAGE_VERSION "${PROJECT_VERSION}" CACHE STRING "The Debian package's version")
 set(LOOSETYPE_PACKAGE_MAINTAINER "loosetype maintainers <maintainers@users.noreply.c-seed-abaebb5e.example>"
     CACHE STRING "The Debian package's Maintainer field")
@@ -20,6 +21,9 @@ add_custom_command(OUTPUT changelog.gz
 add_custom_target(loosetype_changelog ALL DEPENDS changelog.gz)
 install(FILES README.md packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
         DESTINATION share/doc/loosetype)
+# The README links to these, by their paths beside it.
+install(FILES docs/development.md docs/performance.md docs/several-servers.md
+        DESTINATION share/doc/loosetype/docs)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME loosetype)
