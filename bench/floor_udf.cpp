@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The benchmarks' floor: loadable functions of the same signatures as the
 // library's that answer a constant, so that what they cost is the server's
 // own cost of calling a loadable function.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Nanoseconds per row-function call over fixed, realistic mixes of arguments.
 #include <string>
 #include <vector>

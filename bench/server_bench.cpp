@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // In the server: each function under SELECT BENCHMARK(N, expr) against its
 // floor (a do-nothing loadable function of the same signature) and against the
 // built-in expression a user would write instead; then table scans over a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Run by `cmake --install` with LOOSETYPE_LIBRARY (the built loosetype.so),
 # LOOSETYPE_PLUGIN_DIR (as configured, perhaps empty),
 # LOOSETYPE_DEFAULT_PLUGIN_DIR, LOOSETYPE_SQL_CLIENT and LOOSETYPE_STRIP.

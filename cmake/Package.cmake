@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The Debian package that scripts/package.sh builds with CPack: loosetype.so
 # in the server's plugin directory (LOOSETYPE_PLUGIN_DIR, Debian's by
 # default), the SQL scripts in share/loosetype, the README (and the docs it

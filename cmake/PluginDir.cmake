@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Where `cmake --install` puts the library: LOOSETYPE_PLUGIN_DIR when it is
 # set; else the server's plugin directory, asked when the install runs
 # (cmake/InstallPlugin.cmake), so that a build folder configured long ago

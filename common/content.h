@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one rule for every text argument: its content, the bytes between its
 // outer white space, must fit the argument's window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The nine entry points the server calls, by the names the functions are
 // registered under. Each SQL function's source defines its three.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Marks the eleven functions the library exports; everything else is hidden.
 #pragma once
 

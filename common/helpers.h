@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two helpers the library exports beside the SQL functions, for programs
 // that link it directly; no SQL function calls them. They keep C++ linkage:
 // such programs call them by their C++ names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The server's records for a loadable function, as the server lays them out.
 //
 // The library builds without the server's headers, so it declares the records

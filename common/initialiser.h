@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What every initialiser does: checks the argument count and declares the
 // answer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Integer reading and writing, as strtoll and snprintf do them, for ymdToDate's
 // parts.
 #pragma once

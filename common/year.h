@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Year widening: how a short year names a full one.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // IsDate(expr): 1 when the argument reads as a valid Gregorian date from
 // 1753 to 9999 in one of the accepted forms, 0 otherwise, NULL included.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // IsNumeric(expr): 1 when the argument is a number, or a text that reads
 // wholly as a decimal floating-point number; 0 otherwise, NULL included.
 //

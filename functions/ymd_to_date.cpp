@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ymdToDate(year, month, day): the text YYYY-MM-DD built from three parts,
 // or NULL when a part is missing or unusable. It formats and does not
 // validate: month 13 and day 45 are written as they are.

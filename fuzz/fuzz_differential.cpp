@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's own scanning and formatting against the plain C library, on
 // the fuzzer's bytes, in the C locale, in one whose radix is a comma and in one
 // whose radix is two bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The helpers' laws: trimWhiteSpace answers a part of its input with no white
 // space at either end and only white space cut away; fix2DigitYear follows its
 // table; a text argument's content is what lies between its outer white

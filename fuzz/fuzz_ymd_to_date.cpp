@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ymdToDate answers NULL with a zero length, or a terminated text of at most
 // ten characters whose length it reports; it never writes through error.
 #include "fuzz/host_input.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Turns a fuzzer's bytes into one call as the server would make it, and checks
 // what every function promises. Each argument ends at an unreadable page with
 // no terminator (the unit tests' Call), the message buffer is exactly 40 bytes

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Writes the seed corpus in fuzz/corpus/ from the unit tests' cases, in the
 input format of host_input.h: a count byte, then per argument a type byte,
 a length byte and the bytes."""

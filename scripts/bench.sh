@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The benchmarks: installs what is missing, builds them in build-bench/ with
 # optimisation, runs the in-process benchmark of the row functions, then the
 # server benchmark against a private server and prints its table.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Throwaway sets of servers of the project's own, for the tests of the library
 # on several servers. Of this machine's MariaDB: an asynchronous primary and
 # replica, or a three-node Galera cluster. Of MySQL 9.7, run from Debian's

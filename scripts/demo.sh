@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The demo: installs what is missing, builds the library, starts a private
 # server, registers the functions and shows them answering; then stops the
 # server. With --shell it leaves you at a client prompt instead, with the

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: Apache-2.0
 -- A short tour of the three functions, run by scripts/demo.sh.
 CREATE DATABASE IF NOT EXISTS demo;
 USE demo;

@@ -1,4 +1,5 @@
 # shellcheck shell=bash
+# SPDX-License-Identifier: Apache-2.0
 # Sourced by every script. `need_packages PKG...` installs the Debian packages
 # that are missing, through sudo when not root, and does nothing when all are
 # there.
@@ -50,6 +51,6 @@ need_locale() {
 # usage: prints the calling script's header comment, which is its usage, and
 # fails.
 usage() {
-  sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
+  sed -n '2,/^set -euo/p' "$0" | sed '/SPDX-License-Identifier/d; $d; s/^# \{0,1\}//' >&2
   exit 2
 }

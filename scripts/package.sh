@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the Debian package loosetype_VERSION_ARCH.deb with CPack in a build
 # folder of its own, with Debian's compiler and linker hardening flags, and
 # prints the package's path as its last line. It installs the Debian packages

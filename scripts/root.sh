@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Debian roots for servers other than this machine's own: one folder per suite,
 # made with debootstrap from the mirror this machine's apt already uses, and
 # kept for reuse under $LOOSETYPE_ROOTS (/var/tmp/loosetype-roots unless set),

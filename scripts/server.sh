@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # A throwaway server of the project's own, for trying the functions and for the
 # tests through SQL. Everything it has lives in one folder: its data
 # directory, its Unix socket, its log. It reads no configuration file, opens

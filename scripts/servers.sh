@@ -1,4 +1,5 @@
 # shellcheck shell=bash
+# SPDX-License-Identifier: Apache-2.0
 # Sourced by server.sh and cluster.sh: what both need to run and reach the
 # project's private servers, of any kind. Sources root.sh.
 . "$(dirname "${BASH_SOURCE[0]}")/root.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The test command: installs the Debian packages that are missing, builds and
 # runs the tests. Each build has a folder of its own beside build/.
 #   scripts/test.sh                               unit, server, clients, cluster, cluster-mysql

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: Apache-2.0
 -- Registers the loosetype functions, on MariaDB (10.1.3 and later) and on
 -- MySQL (8.0.29 and later); loosetype.so must be in the server's plugin
 -- directory (SELECT @@plugin_dir).

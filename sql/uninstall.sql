@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: Apache-2.0
 -- Removes the loosetype functions from MariaDB (10.3 and later).
 --
 -- Run it only where nothing calls the functions. A registration dropped while

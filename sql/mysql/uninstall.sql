@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: Apache-2.0
 -- Removes the loosetype functions from MySQL (8.0.29 and later).
 --
 -- Run it only where nothing calls the functions. A registration dropped while

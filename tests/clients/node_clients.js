@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The functions called as Node.js programs call them, through mysql2 and the
 // mariadb connector: each case is a call as a user writes it and the answer
 // the connector hands back, with its JavaScript type. mysql2's execute()

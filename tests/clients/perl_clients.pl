@@ -1,4 +1,5 @@
 #!/usr/bin/perl
+# SPDX-License-Identifier: Apache-2.0
 # The functions called as Perl programs call them, through DBI with
 # DBD::MariaDB and DBD::mysql, preparing on the server: bind_param's SQL type
 # is the type the functions see, so SQL_DOUBLE (and, with DBD::mysql,

@@ -1,4 +1,5 @@
 <?php
+// SPDX-License-Identifier: Apache-2.0
 // The functions called as PHP programs call them, through mysqli and PDO:
 // each case is a call as a user writes it and the answer PHP hands back,
 // with its type. mysqli's bind_param binds as its type letters say ('d' is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The functions through the C API's prepared statements, as a C or C++
 // program calls them: the buffer type a parameter is bound with is the type
 // the function sees, so a number bound as MYSQL_TYPE_DOUBLE or NEWDECIMAL

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: Apache-2.0
 # The functions called as Python programs call them: MySQLdb and PyMySQL, as
 # SQLAlchemy expressions, and from pandas. Each case is a call as a user
 # writes it and the answer the client hands back, with its Python type: the

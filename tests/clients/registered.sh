@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Run inside `scripts/server.sh run`: registers the functions on the private
 # server it started, through that server's own command-line client, then runs
 # the command given, a client library's table of cases.

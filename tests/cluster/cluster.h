@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The nodes of a set of servers that scripts/cluster.sh run started, in the
 // folder it names in LOOSETYPE_CLUSTER_DIR: a folder for each node, holding
 // its socket, its log and its own plugin directory.

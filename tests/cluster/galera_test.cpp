@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library on a three-node Galera cluster: a registration on one node
 // reaches all, a DROP FUNCTION stays on its node, a node without the library
 // stays in the cluster without the functions until mended, and a node that

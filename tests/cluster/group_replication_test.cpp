@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library on a three-member MySQL Group Replication group in
 // single-primary mode: what the primary registers reaches every member, a
 // member without the library leaves the group until mended, and a new build

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library on an asynchronous primary and replica, of MariaDB or of MySQL:
 // registration and rows written with the functions reach the replica in every
 // binary log format, and the replica's SQL thread survives every step a DBA

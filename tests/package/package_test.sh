@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The Debian package as a DBA uses it, on this machine's own dpkg: two builds
 # of scripts/package.sh (VERSION and VERSION+1) that lintian passes; dpkg
 # installs the first; the packaged scripts register the functions on a private

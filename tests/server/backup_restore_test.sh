@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Run inside `scripts/server.sh run`. A database whose VIRTUAL column, DEFAULT
 # expressions, view, trigger and stored routines call the functions, dumped
 # with mariadb-dump and restored into fresh private servers: without the

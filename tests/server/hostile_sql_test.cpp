@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hostile arguments through SQL: texts from one byte to a megabyte, binary
 // and zero bytes, the extremes of BIGINT, every argument type and NULL, in
 // every position. The server stays up, and each answer is the library's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The install scripts touch only the loadable functions and never change one
 // that is in use: a user's stored functions IsDate and IsNumeric survive
 // install, re-install, uninstall and re-uninstall, with their database

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A few thousand rows of every shape, answered through SQL, must equal the
 // library's answers called directly on the same values; and so must the
 // answers of many connections scanning at once, also while install.sql runs

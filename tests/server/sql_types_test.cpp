@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The functions as SQL sees them: registered with sql/install.sql, called on
 // the server's own argument types, refused with the wrong argument count, and
 // removed with sql/uninstall.sql.

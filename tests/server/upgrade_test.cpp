@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Upgrading the library under a running server, as the README says: a new
 // file renamed over the old one while a table with a virtual column, a view
 // and a DEFAULT expression use the functions and a table is held open. The

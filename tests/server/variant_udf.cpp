@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Another build of loosetype.so for the upgrade tests: the same three
 // functions, whose answers tell it from the real library (IsDate and
 // IsNumeric answer 7, ymdToDate 'variant'), so that a test sees which file the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the README says of the server around the functions, held to it: where
 // the server allows them, the types their answers take, the decimal point
 // of a server started in a comma locale, and the README's SQL recipes under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The row functions called as the server calls them, with the checks of what
 // they must leave alone.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A client connection to the private server that the tests run against, which
 // scripts/server.sh starts and names in LOOSETYPE_SOCKET, as the account it
 // names in LOOSETYPE_SQL_USER.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Builds the server's records for one call from a list of typed arguments, the
 // way the server hands them over: each text with no terminator, each integer
 // behind its own pointer, SQL NULL as a null pointer. Every argument's bytes

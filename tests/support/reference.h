@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The three functions as the plain C library reads and writes them: strtod,
 // strtoll, snprintf and isspace, step by step as their rules say. The
 // library's own scanning and formatting must answer exactly as these do, in

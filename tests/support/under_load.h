@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Many connections scanning with the functions while something else happens
 // on the server (install.sql run again and again, or a replica applying it):
 // every answer they get must be the answer of a scan run alone before.

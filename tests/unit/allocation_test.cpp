@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The row functions allocate nothing: the allocator is counted while they run.
 // Its own program, since it counts every allocation the process makes.
 //

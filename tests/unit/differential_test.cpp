@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's own scanning and formatting against the plain C library, over
 // random inputs, in the C locale, in one whose radix character is a comma and
 // in one whose radix character is two bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shared helpers: trimming, year widening and the rule for text arguments.
 #include <climits>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The records of common/host.h must be the server's, byte for byte: checked
 // at compile time against the server's own header.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The initialisers: the argument count, the declared answers and the messages.
 #include <cstring>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // IsDate: the accepted forms, the calendar, and every type code.
 #include <climits>
 #include <string>

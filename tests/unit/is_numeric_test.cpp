@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // IsNumeric: what strtod reads wholly, minus hexadecimal; every type code.
 #include <climits>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every row function called from many threads at once, on the same argument
 // records, answers as it does alone. Under ThreadSanitizer this also shows
 // that the functions share no state.

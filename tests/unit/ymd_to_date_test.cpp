@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ymdToDate: the parts as text and as integers, the widths, and NULL.
 #include <climits>
 #include <optional>
