@@ -82,6 +82,10 @@ TEST_F(InstallScripts, StoredFunctionsOfTheSameNamesSurviveEveryRun) {
     sql.query(sqlScript(uninstall()));
     EXPECT_EQ(registered(sql), std::nullopt);
     EXPECT_EQ(stored(sql), "42 43");
+    // With nothing registered, a client that goes on past errors drops no
+    // stored function of the names either.
+    EXPECT_EQ(runScript(uninstall(), std::string("--force ") + database).status, 0);
+    EXPECT_EQ(stored(sql), "42 43");
     Connection fresh;  // MySQL's uninstall leaves information_schema current
     if (*database != '\0') {
       fresh.query(std::string("USE ") + database);
