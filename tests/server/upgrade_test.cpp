@@ -134,11 +134,12 @@ TEST(Upgrade, ARenamedLibraryCrashesNothingAndLoadsOnRestartOrReinstall) {
         "loosetype_upgrade.t");
     ASSERT_EQ(answers(sql), expected(false));
     const std::string first = inodeInPlace(plugins);
+    ASSERT_EQ(mappedLibraries().count(first), 1u) << "the server's maps name the loaded library";
 
-    // A connection holds the table open through the whole upgrade. On MySQL,
-    // where the table holds no call, it also holds a prepared statement: a
-    // call the server keeps parsed between executions, the one object there
-    // that stays bound to the loaded function while the connection lives.
+    // A connection holds the table open through the whole upgrade. On MySQL
+    // that table holds no call, so the connection also holds a prepared
+    // statement: the one object MySQL keeps that calls a function between
+    // executions, the nearest to MariaDB's open table with a virtual column.
     Connection holder;
     holder.query("HANDLER loosetype_upgrade.t OPEN");
     holder.query("PREPARE held FROM 'SELECT IsDate(''2023-12-25'')'");
