@@ -23,7 +23,8 @@
 -- information_schema as the current database, which holds no stored
 -- function: DROP FUNCTION there drops only a loadable function, and IF
 -- EXISTS makes a name that is not registered no error. The script leaves
--- information_schema as the current database. Safe to run again.
+-- information_schema as the current database, and a refused run leaves the
+-- session read-only: run it from a client of its own. Safe to run again.
 --
 -- A call of one of the functions is its bare name in any letter case, not a
 -- stored function's `db`.`IsDate`(...) nor a longer name that ends alike; the
