@@ -37,37 +37,40 @@ USE information_schema;
 SET @loosetype_refusal = CASE
   WHEN NOT EXISTS (SELECT 1 FROM mysql.func WHERE name IN ('IsDate', 'IsNumeric', 'ymdToDate'))
     THEN NULL
-  WHEN EXISTS (SELECT 1 FROM performance_schema.processlist
-               WHERE ID <> CONNECTION_ID() AND INFO REGEXP
-                 '(?i)(^|[^.`[:alnum:]_$])`?(isdate|isnumeric|ymdtodate)`?[[:space:]]*[(]')
-    THEN (SELECT LEFT(CONCAT('loosetype: not uninstalled: sessions ',
-                             GROUP_CONCAT(ID ORDER BY ID),
-                             ' are running statements that call the functions'), 400)
-          FROM performance_schema.processlist
-          WHERE ID <> CONNECTION_ID() AND INFO REGEXP
-                 '(?i)(^|[^.`[:alnum:]_$])`?(isdate|isnumeric|ymdtodate)`?[[:space:]]*[(]')
-  WHEN COALESCE(@loosetype_uninstall_anyway, 0) = 1 THEN NULL
-  WHEN (SELECT COUNT(DISTINCT PRIVILEGE_TYPE) FROM information_schema.USER_PRIVILEGES
-        WHERE GRANTEE = CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''',
-                               SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '''')
-          AND PRIVILEGE_TYPE IN ('SELECT', 'SHOW VIEW', 'TRIGGER', 'EVENT', 'PROCESS')) < 5
-    THEN 'loosetype: not uninstalled: the account cannot see every object that may use the functions (it needs SELECT, SHOW VIEW, TRIGGER, EVENT and PROCESS on *.*)'
-  ELSE (SELECT IF(CHAR_LENGTH(message) > 400, CONCAT(LEFT(message, 397), '...'), message)
-        FROM (SELECT CONCAT('loosetype: not uninstalled: the functions are used by ',
-                            GROUP_CONCAT(object ORDER BY object SEPARATOR ', ')) AS message
-              FROM (SELECT CONCAT(TABLE_SCHEMA, '.', TABLE_NAME) AS object,
-                           VIEW_DEFINITION AS body FROM information_schema.VIEWS
-                    UNION ALL
-                    SELECT CONCAT(TRIGGER_SCHEMA, '.', TRIGGER_NAME), ACTION_STATEMENT
-                    FROM information_schema.TRIGGERS
-                    UNION ALL
-                    SELECT CONCAT(ROUTINE_SCHEMA, '.', ROUTINE_NAME), ROUTINE_DEFINITION
-                    FROM information_schema.ROUTINES
-                    UNION ALL
-                    SELECT CONCAT(EVENT_SCHEMA, '.', EVENT_NAME), EVENT_DEFINITION
-                    FROM information_schema.EVENTS) AS objects
-              WHERE body REGEXP
-                 '(?i)(^|[^.`[:alnum:]_$])`?(isdate|isnumeric|ymdtodate)`?[[:space:]]*[(]') AS used)
+  -- A session running a statement that names a function, first: its message
+  -- is NULL (a CONCAT with no session in it) when there is none.
+  ELSE COALESCE(
+    (SELECT LEFT(CONCAT('loosetype: not uninstalled: sessions ', GROUP_CONCAT(ID ORDER BY ID),
+                        ' are running statements that call the functions'), 400)
+     FROM performance_schema.processlist
+     WHERE ID <> CONNECTION_ID() AND INFO REGEXP
+       '(?i)(^|[^.`[:alnum:]_$])`?(isdate|isnumeric|ymdtodate)`?[[:space:]]*[(]'),
+    CASE
+      WHEN COALESCE(@loosetype_uninstall_anyway, 0) = 1 THEN NULL
+      WHEN (SELECT COUNT(DISTINCT PRIVILEGE_TYPE) FROM information_schema.USER_PRIVILEGES
+            WHERE GRANTEE = CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''',
+                                   SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '''')
+              AND PRIVILEGE_TYPE IN ('SELECT', 'SHOW VIEW', 'TRIGGER', 'EVENT', 'PROCESS')) < 5
+        THEN 'loosetype: not uninstalled: the account cannot see every object that may use the functions (it needs SELECT, SHOW VIEW, TRIGGER, EVENT and PROCESS on *.*)'
+      -- NULL, again, when no object uses them.
+      ELSE (SELECT IF(CHAR_LENGTH(message) > 400, CONCAT(LEFT(message, 397), '...'), message)
+            FROM (SELECT CONCAT('loosetype: not uninstalled: the functions are used by ',
+                                GROUP_CONCAT(object ORDER BY object SEPARATOR ', ')) AS message
+                  FROM (SELECT CONCAT(TABLE_SCHEMA, '.', TABLE_NAME) AS object,
+                               VIEW_DEFINITION AS body FROM information_schema.VIEWS
+                        UNION ALL
+                        SELECT CONCAT(TRIGGER_SCHEMA, '.', TRIGGER_NAME), ACTION_STATEMENT
+                        FROM information_schema.TRIGGERS
+                        UNION ALL
+                        SELECT CONCAT(ROUTINE_SCHEMA, '.', ROUTINE_NAME), ROUTINE_DEFINITION
+                        FROM information_schema.ROUTINES
+                        UNION ALL
+                        SELECT CONCAT(EVENT_SCHEMA, '.', EVENT_NAME), EVENT_DEFINITION
+                        FROM information_schema.EVENTS) AS objects
+                  WHERE body REGEXP
+                    '(?i)(^|[^.`[:alnum:]_$])`?(isdate|isnumeric|ymdtodate)`?[[:space:]]*[(]')
+                  AS used)
+    END)
 END;
 SET SESSION transaction_read_only = @loosetype_refusal IS NOT NULL OR @loosetype_read_only;
 -- The refusal's message, as the error of a setting no server takes.
