@@ -96,16 +96,6 @@ inline void uninstall(const std::string &node, const std::string &before = "") {
     throw std::runtime_error("sql/" + script + " failed on " + node + ": " + output);
 }
 
-// The loadable functions that mysql.func lists for the library, by name:
-// "IsDate,IsNumeric,ymdToDate", or "" for none.
-inline std::string registered(Connection &node) {
-  return node
-      .value(
-          "SELECT IFNULL(GROUP_CONCAT(name ORDER BY name), '') FROM mysql.func "
-          "WHERE dl = 'loosetype.so'")
-      .value_or("");
-}
-
 // What the three functions answer on the node ("1 1 2023-01-05"), or the
 // server's message when they cannot be called.
 inline std::string calls(Connection &node) {

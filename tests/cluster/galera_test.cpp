@@ -17,8 +17,6 @@ namespace {
 
 using namespace loosetype::test;
 
-const std::string ALL = "IsDate,IsNumeric,ymdToDate";
-
 // The times a text occurs in another.
 int occurrences(const std::string &text, const std::string &part) {
   int count = 0;
@@ -64,7 +62,7 @@ class Galera : public ::testing::Test {
 
   // Whether node i lists the three names in its mysql.func, soon.
   bool registrationArrived(int i) {
-    return eventually([&] { return registered(node(i)) == ALL; });
+    return eventually([&] { return registered(node(i)) == ALL_FUNCTIONS; });
   }
 
   std::string status(int i, const std::string &variable) {
@@ -94,12 +92,12 @@ TEST_F(Galera, OneInstallReachesEveryNodeAndADropStaysOnItsNode) {
 
   node(2).query("DROP FUNCTION IsDate");
   EXPECT_EQ(registered(node(2)), "IsNumeric,ymdToDate");
-  EXPECT_EQ(registered(node(1)), ALL);
-  EXPECT_EQ(registered(node(3)), ALL);
+  EXPECT_EQ(registered(node(1)), ALL_FUNCTIONS);
+  EXPECT_EQ(registered(node(3)), ALL_FUNCTIONS);
 
   node(1).query(sqlScript("uninstall.sql"));
   EXPECT_EQ(registered(node(1)), "");
-  EXPECT_EQ(registered(node(3)), ALL);
+  EXPECT_EQ(registered(node(3)), ALL_FUNCTIONS);
   EXPECT_EQ(calls(node(3)), ANSWERS);
 
   node(2).query(sqlScript("uninstall.sql"));
@@ -150,7 +148,7 @@ TEST_F(Galera, ARestartedNodeKeepsTheFunctionsAndCatchesUpByIst) {
   putLibrary("node3", LOOSETYPE_VARIANT);
   EXPECT_EQ(restart(3, [&] { writeWithTheFunctions(node(1), "loosetype_restart"); }), 1);
   EXPECT_EQ(status(3, "wsrep_local_state_comment"), "Synced");
-  EXPECT_EQ(registered(node(3)), ALL);
+  EXPECT_EQ(registered(node(3)), ALL_FUNCTIONS);
   EXPECT_EQ(calls(node(3)), "7 7 variant");
   EXPECT_EQ(calls(node(1)), ANSWERS);
   EXPECT_EQ(checksum(node(3), "loosetype_restart"), checksum(node(1), "loosetype_restart"));
@@ -159,7 +157,7 @@ TEST_F(Galera, ARestartedNodeKeepsTheFunctionsAndCatchesUpByIst) {
   node(3).query(sqlScript("uninstall.sql"));
   putLibrary("node3");
   EXPECT_EQ(restart(3, [&] { node(1).query(sqlScript("install.sql")); }), 1);
-  EXPECT_EQ(registered(node(3)), ALL);
+  EXPECT_EQ(registered(node(3)), ALL_FUNCTIONS);
   EXPECT_EQ(calls(node(3)), ANSWERS);
 }
 

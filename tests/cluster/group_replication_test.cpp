@@ -14,7 +14,6 @@ namespace {
 
 using namespace loosetype::test;
 
-const std::string ALL = "IsDate,IsNumeric,ymdToDate";
 const std::string VARIANT = "7 7 variant";  // what the other build answers
 
 class GroupReplication : public ::testing::Test {
@@ -105,7 +104,7 @@ TEST_F(GroupReplication, WhatThePrimaryRegistersOrWritesReachesEveryMember) {
   const std::string written = checksum(primary(), "loosetype_group");
   for (int i = 1; i <= 3; ++i) {
     SCOPED_TRACE(name(i));
-    EXPECT_EQ(registered(member(i)), ALL);
+    EXPECT_EQ(registered(member(i)), ALL_FUNCTIONS);
     EXPECT_EQ(calls(member(i)), ANSWERS);
     EXPECT_EQ(checksum(member(i), "loosetype_group"), written);
   }
@@ -144,7 +143,7 @@ TEST_F(GroupReplication, AMemberWithoutTheLibraryLeavesTheGroupUntilMended) {
   rejoin(away);
   synced();
   EXPECT_EQ(online(away), "3/3");
-  EXPECT_EQ(registered(member(away)), ALL);
+  EXPECT_EQ(registered(member(away)), ALL_FUNCTIONS);
   EXPECT_EQ(calls(member(away)), ANSWERS);
 }
 
@@ -162,7 +161,7 @@ TEST_F(GroupReplication, ANewBuildGoesOntoTheGroupOneMemberAtATime) {
     putLibrary(name(upgraded), LOOSETYPE_VARIANT);
     restart(upgraded);
     EXPECT_EQ(online(upgraded), "3/3");
-    EXPECT_EQ(registered(member(upgraded)), ALL);
+    EXPECT_EQ(registered(member(upgraded)), ALL_FUNCTIONS);
     for (size_t k = 0; k < order.size(); ++k)
       EXPECT_EQ(calls(member(order[k])), k <= done ? VARIANT : ANSWERS) << name(order[k]);
   }

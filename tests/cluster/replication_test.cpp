@@ -80,7 +80,7 @@ TEST_F(Replication, RegistrationReachesTheReplicaAndEveryStepKeepsItRunning) {
     SCOPED_TRACE(format);
     installOnPrimary(format);
     caughtUp();
-    EXPECT_EQ(registered(*replica), "IsDate,IsNumeric,ymdToDate");
+    EXPECT_EQ(registered(*replica), ALL_FUNCTIONS);
     EXPECT_EQ(calls(*replica), ANSWERS);
     // A second install leaves every registration as it is.
     installOnPrimary(format);
@@ -143,7 +143,7 @@ TEST_F(Replication, AReplicaWithoutTheLibraryStopsAndRecoversOnceItIsThere) {
   replica->query("START REPLICA");
   caughtUp();
   EXPECT_EQ(sqlThread(), std::nullopt);
-  EXPECT_EQ(registered(*replica), "IsDate,IsNumeric,ymdToDate");
+  EXPECT_EQ(registered(*replica), ALL_FUNCTIONS);
   EXPECT_EQ(calls(*replica), ANSWERS);
 }
 

@@ -22,14 +22,6 @@ namespace {
 
 using namespace loosetype::test;
 
-const char *const ALL = "IsDate,IsNumeric,ymdToDate";
-
-// The names registered from loosetype.so, in order; nothing when none is.
-std::optional<std::string> registered(Connection &sql) {
-  return sql.value(
-      "SELECT GROUP_CONCAT(name ORDER BY name) FROM mysql.func WHERE dl = 'loosetype.so'");
-}
-
 // The user's stored functions, called by their full names: "42 43" while
 // both are there with their bodies, else the server's message.
 std::string stored(Connection &sql) {
@@ -73,14 +65,14 @@ TEST_F(InstallScripts, StoredFunctionsOfTheSameNamesSurviveEveryRun) {
     if (*database != '\0') sql.query(std::string("USE ") + database);
     sql.query(sqlScript("install.sql"));
     sql.query(sqlScript("install.sql"));
-    EXPECT_EQ(registered(sql), ALL);
+    EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
     EXPECT_EQ(stored(sql), "42 43");
     // While registered, the plain name calls the loadable function, even in
     // the database of the stored one.
     EXPECT_EQ(sql.value("SELECT IsDate('2023-12-25')"), "1");
     sql.query(sqlScript(uninstall()));
     sql.query(sqlScript(uninstall()));
-    EXPECT_EQ(registered(sql), std::nullopt);
+    EXPECT_EQ(registered(sql), "");
     EXPECT_EQ(stored(sql), "42 43");
     // With nothing registered, a client that goes on past errors drops no
     // stored function of the names either.
@@ -123,7 +115,7 @@ TEST_F(InstallScripts, InstallKeepsAnotherRegistrationAndNamesIt) {
   sql.query(ANYWAY);
   sql.query(sqlScript(uninstall()));
   EXPECT_EQ(runScript("install.sql").status, 0);
-  EXPECT_EQ(registered(sql), ALL);
+  EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
 }
 
 // Each kind of object that can call the functions stops the uninstall, which
@@ -173,7 +165,7 @@ TEST_F(InstallScripts, UninstallRefusesWhileObjectsUseTheFunctions) {
     sql.query(c.create);
     if (c.object == nullptr) {
       EXPECT_EQ(runScript(uninstall()).status, 0);
-      EXPECT_EQ(registered(sql), std::nullopt);
+      EXPECT_EQ(registered(sql), "");
       continue;
     }
     for (const char *options : {"", "--force", "--force loosetype_shop"}) {
@@ -182,10 +174,10 @@ TEST_F(InstallScripts, UninstallRefusesWhileObjectsUseTheFunctions) {
                                 std::string(c.object)),
                 std::string::npos)
           << options << ": " << run.output;
-      EXPECT_EQ(registered(sql), ALL) << options;
+      EXPECT_EQ(registered(sql), ALL_FUNCTIONS) << options;
     }
     EXPECT_EQ(runScript(uninstall(), "--force loosetype_shop", ANYWAY).status, 0);
-    EXPECT_EQ(registered(sql), std::nullopt);
+    EXPECT_EQ(registered(sql), "");
     EXPECT_EQ(stored(sql), "42 43");
   }
 }
@@ -211,12 +203,12 @@ TEST_F(InstallScripts, UninstallRefusesWhileAnotherSessionCallsTheFunctions) {
                               " are running statements that call the functions"),
               std::string::npos)
         << run.output;
-    EXPECT_EQ(registered(sql), ALL);
+    EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
   }
   holder.query("DO RELEASE_LOCK('loosetype_held')");
   call.join();
   EXPECT_EQ(runScript(uninstall()).status, 0);
-  EXPECT_EQ(registered(sql), std::nullopt);
+  EXPECT_EQ(registered(sql), "");
 }
 
 // A password of 32 random hex digits, for an account that lives one test.
@@ -304,13 +296,13 @@ TEST_F(InstallScripts, TheReadmesPrivilegesAreEnoughAndEachIsNeeded) {
     if (c.install) {
       failure = runTwice(dba, "install.sql");
       if (!failure) {
-        EXPECT_EQ(registered(admin), ALL);
+        EXPECT_EQ(registered(admin), ALL_FUNCTIONS);
       }
     }
     if (!failure && c.uninstall) {
       failure = runTwice(dba, script, c.before);
       if (!failure) {
-        EXPECT_EQ(registered(admin), std::nullopt);
+        EXPECT_EQ(registered(admin), "");
       }
     }
     if (c.failure == nullptr) {

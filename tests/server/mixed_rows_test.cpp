@@ -219,7 +219,7 @@ TEST_F(MixedRows, InstallRunAgainUnderLoadChangesNoAnswer) {
   EXPECT_EQ(load.wrong, 0);
   EXPECT_EQ(load.errors, 0) << load.firstError;
   EXPECT_GE(load.scans, 32);
-  EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func WHERE dl = 'loosetype.so'"), "3");
+  EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
 }
 
 }  // namespace

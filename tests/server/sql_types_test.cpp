@@ -12,9 +12,11 @@
 
 namespace {
 
+using loosetype::test::ALL_FUNCTIONS;
 using loosetype::test::Connection;
 using loosetype::test::isMySql;
 using loosetype::test::prepareServer;
+using loosetype::test::registered;
 using loosetype::test::sqlScript;
 using loosetype::test::uninstallScript;
 
@@ -184,7 +186,7 @@ TEST_F(SqlTypes, WrongArgumentCountsFailWithTheInitialisersMessage) {
 
 TEST_F(SqlTypes, ScriptsInstallAndRemoveAndRunTwice) {
   sql.query(sqlScript("install.sql"));
-  EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func WHERE dl = 'loosetype.so'"), "3");
+  EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
   sql.query(sqlScript(uninstallScript(sql)));
   sql.query(sqlScript(uninstallScript(sql)));
   EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func"), "0");

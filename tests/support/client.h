@@ -137,9 +137,8 @@ inline std::string sqlScript(const std::string &name) {
   if (!file) throw std::runtime_error("cannot read sql/" + name);
   std::string statements, line, delimiter = ";";
   while (std::getline(file, line)) {
-    if (line.find_first_not_of(' ') != std::string::npos &&
-        line.compare(line.find_first_not_of(' '), 2, "--") == 0)
-      continue;
+    const std::size_t text = line.find_first_not_of(' ');
+    if (text != std::string::npos && line.compare(text, 2, "--") == 0) continue;
     if (line.rfind("DELIMITER ", 0) == 0) {
       delimiter = line.substr(10);
       continue;
@@ -187,6 +186,17 @@ inline ClientRun runScript(const std::string &name, const std::string &options =
 inline bool isMySql(Connection &sql) {
   return sql.value("SELECT VERSION()")->find("MariaDB") == std::string::npos;
 }
+
+// The names mysql.func lists for the library, in order: ALL_FUNCTIONS when
+// every one is registered, "" for none.
+inline std::string registered(Connection &sql) {
+  return sql
+      .value(
+          "SELECT IFNULL(GROUP_CONCAT(name ORDER BY name), '') FROM mysql.func "
+          "WHERE dl = 'loosetype.so'")
+      .value_or("");
+}
+inline const std::string ALL_FUNCTIONS = "IsDate,IsNumeric,ymdToDate";
 
 // The uninstall script for the server: MySQL runs no compound statement
 // outside a stored program, so it has one of its own.

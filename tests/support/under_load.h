@@ -36,39 +36,40 @@ inline Load scanWhile(const std::function<std::unique_ptr<Connection>()> &connec
   for (int t = 0; t < connections; ++t) {
     threads.emplace_back([&, t] {
       Load &load = seen[t];
-      bool counted = false;
+      std::unique_ptr<Connection> sql;
       try {
-        std::unique_ptr<Connection> sql = connect();
-        do {
-          try {
-            const std::vector<Row> rows = sql->query(scan);
-            ++load.scans;
-            for (std::size_t i = 0; i < reference.size(); ++i)
-              load.wrong += i >= rows.size() || rows[i] != reference[i];
-          } catch (const std::exception &e) {
-            if (load.errors++ == 0) load.firstError = e.what();
-          }
-          if (!counted) {
-            counted = true;
-            ++started;
-          }
-        } while (!done);
-      } catch (const std::exception &e) {  // could not connect
-        if (load.errors++ == 0) load.firstError = e.what();
-        if (!counted) ++started;
+        sql = connect();
+      } catch (const std::exception &e) {
+        load.errors = 1;
+        load.firstError = e.what();
+        ++started;
+        return;
+      }
+      for (bool first = true; first || !done; first = false) {
+        try {
+          const std::vector<Row> rows = sql->query(scan);
+          ++load.scans;
+          for (std::size_t i = 0; i < reference.size(); ++i)
+            load.wrong += i >= rows.size() || rows[i] != reference[i];
+        } catch (const std::exception &e) {
+          if (load.errors++ == 0) load.firstError = e.what();
+        }
+        if (first) ++started;
       }
     });
   }
   while (started < connections) std::this_thread::yield();
+  const auto finish = [&] {
+    done = true;
+    for (std::thread &thread : threads) thread.join();
+  };
   try {
     action();
   } catch (...) {
-    done = true;
-    for (std::thread &thread : threads) thread.join();
+    finish();
     throw;
   }
-  done = true;
-  for (std::thread &thread : threads) thread.join();
+  finish();
   Load total;
   for (const Load &load : seen) {
     total.scans += load.scans;
