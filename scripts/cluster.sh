@@ -176,7 +176,6 @@ install_db() {
   fi
 }
 
-
 # Takes DIR NODE; answers the pid of the node's server while it runs, checked
 # against its command line so that a reused pid is never signalled.
 node_pid() {
