@@ -1,28 +1,39 @@
 -- SPDX-License-Identifier: Apache-2.0
 -- Removes the loosetype functions from MariaDB (10.3 and later).
 --
--- Run it only where nothing calls the functions. A registration dropped while
--- other sessions call the function gives them errors, and, once the
--- functions are registered again, wrong answers: the server may hand a call
--- in flight another function of the set. So the script refuses, and drops
--- nothing, while another session runs a statement that names one of the
--- functions (it sees them in the process list).
+-- Run it only where no other client is connected. A registration dropped
+-- while a statement holds the function gives that statement errors, or
+-- another function's answers: the server renames a dropped function that is
+-- still in use to `*`, and a statement holding it looks it up again by that
+-- name, which two such functions share. A statement holds the functions from
+-- the moment it is parsed, a prepared statement or a stored routine as long
+-- as its session lives, and no statement text shows all of them (a comment
+-- between a name and its parenthesis hides a call from any pattern, and the
+-- process list keeps only the start of a statement). So the script refuses,
+-- and drops nothing, while any other client session is connected
+-- (replication threads, the event scheduler and other system threads
+-- aside), or while its own session has prepared statements open; no setting
+-- overrides that. It drops one function at a time, each after looking again:
+-- when a session has connected meanwhile it stops, with the functions before
+-- dropped, and says so; run it again once that session has gone.
 --
 -- It refuses too while a table column (a generated column or a DEFAULT), a
 -- view, a trigger, a stored routine or an event of any database uses one of
 -- the functions: once they are gone, such a table can no longer be opened,
 -- shown or dumped, and such a view fails. The error names the objects. To
--- drop the functions all the same, once that is decided:
---   SET @loosetype_uninstall_anyway = 1; SOURCE uninstall.sql
--- The check sees only what the account may see, so it also refuses an
--- account that does not hold, globally, SELECT, SHOW VIEW, TRIGGER, EVENT and
--- PROCESS.
+-- drop the functions all the same, once that is decided, set
+-- @loosetype_uninstall_anyway = 1 in the session first (README). The checks
+-- see only what the account may see, so it also refuses an account that
+-- does not hold, globally, SELECT, SHOW VIEW, TRIGGER, EVENT and PROCESS
+-- (PROCESS alone with the override).
 --
 -- The checks and the drops are one compound statement, so a client that goes
--- on past errors (--force) still drops nothing once a check fails. Each DROP
--- FUNCTION is issued only while mysql.func lists the name: a plain DROP
--- FUNCTION of a name that no loadable function holds would drop a stored
--- function of that name in the current database. Safe to run again.
+-- on past errors (--force) still drops nothing once a check fails. The drops
+-- run with information_schema as the current database, which holds no
+-- stored function: there a DROP FUNCTION can drop only a loadable function,
+-- never a user's stored function of the same name, and the script leaves
+-- information_schema current. Safe to run again.
+USE information_schema;
 DELIMITER //
 BEGIN NOT ATOMIC
   -- A call of one of the functions by its bare name, in any letter case: not
@@ -31,18 +42,24 @@ BEGIN NOT ATOMIC
     '(?i)(^|[^.`[:alnum:]_$])`?(isdate|isnumeric|ymdtodate)`?[[:space:]]*[(]';
   DECLARE account TEXT DEFAULT CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''',
                                       SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '''');
+  DECLARE anyway BOOLEAN DEFAULT COALESCE(@loosetype_uninstall_anyway, 0) = 1;
   DECLARE users TEXT;
   DECLARE message TEXT;
+  DECLARE i INT DEFAULT 0;
+  DECLARE function_name TEXT;
+  DECLARE prepared BIGINT;
 
   -- With none of the names registered there is nothing to do, nor to check.
   IF EXISTS (SELECT 1 FROM mysql.func WHERE name IN ('IsDate', 'IsNumeric', 'ymdToDate')) THEN
-    IF COALESCE(@loosetype_uninstall_anyway, 0) <> 1 THEN
-      IF (SELECT COUNT(DISTINCT PRIVILEGE_TYPE) FROM information_schema.USER_PRIVILEGES
-          WHERE GRANTEE = account
-            AND PRIVILEGE_TYPE IN ('SELECT', 'SHOW VIEW', 'TRIGGER', 'EVENT', 'PROCESS')) < 5 THEN
-        SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT =
-          'loosetype: not uninstalled: the account cannot see every object that may use the functions (it needs SELECT, SHOW VIEW, TRIGGER, EVENT and PROCESS on *.*)';
-      END IF;
+    IF (SELECT COUNT(DISTINCT PRIVILEGE_TYPE) FROM information_schema.USER_PRIVILEGES
+        WHERE GRANTEE = account
+          AND PRIVILEGE_TYPE IN ('SELECT', 'SHOW VIEW', 'TRIGGER', 'EVENT', 'PROCESS')
+          AND (NOT anyway OR PRIVILEGE_TYPE = 'PROCESS')) < IF(anyway, 1, 5) THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT =
+        'loosetype: not uninstalled: the account cannot see every session and object that may use the functions (it needs SELECT, SHOW VIEW, TRIGGER, EVENT and PROCESS on *.*)';
+    END IF;
+
+    IF NOT anyway THEN
       SELECT GROUP_CONCAT(object ORDER BY object SEPARATOR ', ') INTO users FROM (
         SELECT CONCAT(TABLE_SCHEMA, '.', TABLE_NAME, '.', COLUMN_NAME) AS object,
                CONCAT_WS(' ', COLUMN_DEFAULT, GENERATION_EXPRESSION) AS body
@@ -69,23 +86,38 @@ BEGIN NOT ATOMIC
       END IF;
     END IF;
 
-    SELECT GROUP_CONCAT(ID ORDER BY ID) INTO users FROM information_schema.PROCESSLIST
-    WHERE ID <> CONNECTION_ID() AND INFO REGEXP calls;
-    IF users IS NOT NULL THEN
-      SET message = LEFT(CONCAT('loosetype: not uninstalled: sessions ', users,
-                                ' are running statements that call the functions'), 400);
-      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = message;
-    END IF;
-
-    IF EXISTS (SELECT 1 FROM mysql.func WHERE name = 'IsDate') THEN
-      EXECUTE IMMEDIATE 'DROP FUNCTION IsDate';
-    END IF;
-    IF EXISTS (SELECT 1 FROM mysql.func WHERE name = 'IsNumeric') THEN
-      EXECUTE IMMEDIATE 'DROP FUNCTION IsNumeric';
-    END IF;
-    IF EXISTS (SELECT 1 FROM mysql.func WHERE name = 'ymdToDate') THEN
-      EXECUTE IMMEDIATE 'DROP FUNCTION ymdToDate';
-    END IF;
+    -- One function at a time, each once no other client session is here:
+    -- a session that connects meanwhile can hold only the function dropped
+    -- last, so the server never keeps two dropped functions in use, which
+    -- it could no longer tell apart. A system thread has no host; the event
+    -- scheduler and a replica's connection run no statement of their own.
+    WHILE i < 3 DO
+      SET i = i + 1, function_name = ELT(i, 'IsDate', 'IsNumeric', 'ymdToDate');
+      -- Read before the sessions, so that a statement counted here belongs
+      -- to this session or to one that the sessions' check then finds.
+      SELECT VARIABLE_VALUE INTO prepared FROM information_schema.GLOBAL_STATUS
+      WHERE VARIABLE_NAME = 'PREPARED_STMT_COUNT';
+      SELECT GROUP_CONCAT(ID ORDER BY ID) INTO users FROM information_schema.PROCESSLIST
+      WHERE ID <> CONNECTION_ID() AND COMMAND NOT IN ('Daemon', 'Binlog Dump')
+        AND NOT (USER = 'system user' AND HOST = '');
+      IF users IS NOT NULL THEN
+        SET message = LEFT(IF(i = 1,
+          CONCAT('loosetype: not uninstalled: sessions ', users,
+                 ' are connected and may hold the functions: run it again once every other client has disconnected'),
+          CONCAT('loosetype: uninstall stopped after ', ELT(i - 1, 'IsDate', 'IsNumeric'),
+                 ': sessions ', users,
+                 ' connected while it ran: run it again once every other client has disconnected')),
+          400);
+        SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = message;
+      END IF;
+      IF i = 1 AND prepared > 0 THEN
+        SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT =
+          'loosetype: not uninstalled: prepared statements are open, and no other session is connected: run it from a client of its own';
+      END IF;
+      IF EXISTS (SELECT 1 FROM mysql.func WHERE name = function_name) THEN
+        EXECUTE IMMEDIATE CONCAT('DROP FUNCTION ', function_name);
+      END IF;
+    END WHILE;
   END IF;
 END//
 DELIMITER ;

@@ -78,12 +78,19 @@ inline void clusterScript(const std::string &command, const std::string &node) {
 // Removes the functions from the node as a DBA does: the project's uninstall
 // script for its server through the server's own command-line client, in a
 // session of its own with no current database, after the statements in
-// before ("SET SESSION ...", with no quote). Throws with what the client
-// printed when it fails.
-inline void uninstall(const std::string &node, const std::string &before = "") {
+// before ("SET SESSION ...", with no quote). The script refuses while another
+// client is connected, so the test's own connection to the node, held, is
+// closed (and left so) and the session waits until the others have gone.
+// Throws with what the client printed when it fails.
+inline void uninstall(const std::string &node, std::unique_ptr<Connection> &held,
+                      const std::string &before = "") {
+  if (!held) held = connect(node);
+  defineUntilAlone(*held);
+  const std::string script = isMySql(*held) ? "mysql/uninstall.sql" : "uninstall.sql";
+  held.reset();
   const std::string source = LOOSETYPE_SOURCE_DIR;
-  const std::string script = isMySql(*connect(node)) ? "mysql/uninstall.sql" : "uninstall.sql";
-  const std::string first = before.empty() ? "" : "printf '%s;\\n' '" + before + "'; ";
+  const std::string first =
+      "printf '%s;\\n' '" + std::string(UNTIL_ALONE) + (before.empty() ? "" : "; " + before) + "'; ";
   const std::string command = "{ " + first + "cat '" + source + "/sql/" + script + "'; } | '" +
                               source + "/scripts/cluster.sh' client '" +
                               clusterVariable("LOOSETYPE_CLUSTER_DIR") + "' " + node + " 2>&1";

@@ -31,7 +31,7 @@ class Galera : public ::testing::Test {
   void SetUp() override {
     for (int i = 1; i <= 3; ++i) {
       putLibrary(name(i));
-      node(i).query(sqlScript("uninstall.sql"));
+      uninstall(name(i), nodes_[i]);
     }
   }
 
@@ -95,13 +95,13 @@ TEST_F(Galera, OneInstallReachesEveryNodeAndADropStaysOnItsNode) {
   EXPECT_EQ(registered(node(1)), ALL_FUNCTIONS);
   EXPECT_EQ(registered(node(3)), ALL_FUNCTIONS);
 
-  node(1).query(sqlScript("uninstall.sql"));
+  uninstall(name(1), nodes_[1]);
   EXPECT_EQ(registered(node(1)), "");
   EXPECT_EQ(registered(node(3)), ALL_FUNCTIONS);
   EXPECT_EQ(calls(node(3)), ANSWERS);
 
-  node(2).query(sqlScript("uninstall.sql"));
-  node(3).query(sqlScript("uninstall.sql"));
+  uninstall(name(2), nodes_[2]);
+  uninstall(name(3), nodes_[3]);
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(registered(node(i)), "") << name(i);
 }
 
@@ -154,7 +154,7 @@ TEST_F(Galera, ARestartedNodeKeepsTheFunctionsAndCatchesUpByIst) {
   EXPECT_EQ(checksum(node(3), "loosetype_restart"), checksum(node(1), "loosetype_restart"));
 
   // A registration made while the node was away comes with the transfer.
-  node(3).query(sqlScript("uninstall.sql"));
+  uninstall(name(3), nodes_[3]);
   putLibrary("node3");
   EXPECT_EQ(restart(3, [&] { node(1).query(sqlScript("install.sql")); }), 1);
   EXPECT_EQ(registered(node(3)), ALL_FUNCTIONS);

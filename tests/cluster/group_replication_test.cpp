@@ -25,7 +25,7 @@ class GroupReplication : public ::testing::Test {
       putLibrary(name(i));
       if (state(i) != "ONLINE") rejoin(i);
     }
-    uninstall(name(primaryIndex()));
+    uninstall(name(primaryIndex()), members_[primaryIndex()]);
     synced();
   }
 
@@ -116,7 +116,7 @@ TEST_F(GroupReplication, WhatThePrimaryRegistersOrWritesReachesEveryMember) {
   EXPECT_NE(refused.value_or("").find("super-read-only"), std::string::npos) << *refused;
 
   primary().query("DROP DATABASE loosetype_group");
-  uninstall(name(primaryIndex()));
+  uninstall(name(primaryIndex()), members_[primaryIndex()]);
   synced();
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(registered(member(i)), "") << name(i);
 }

@@ -26,9 +26,11 @@ class Replication : public ::testing::Test {
   // on both servers.
   void SetUp() override {
     putLibrary("replica");
-    uninstall("primary");
+    uninstall("primary", primary);
+    primary = connect("primary");
     caughtUp();
-    uninstall("replica");
+    uninstall("replica", replica);
+    replica = connect("replica");
   }
 
   // Waits until the replica has applied all that the primary logged; throws,
@@ -68,7 +70,8 @@ class Replication : public ::testing::Test {
     primary->query("SET SESSION binlog_format = " + format + ";" + sqlScript("install.sql"));
   }
   void uninstallOnPrimary(const std::string &format) {
-    uninstall("primary", "SET SESSION binlog_format = " + format);
+    uninstall("primary", primary, "SET SESSION binlog_format = " + format);
+    primary = connect("primary");
   }
 
   std::unique_ptr<Connection> primary = connect("primary"), replica = connect("replica");

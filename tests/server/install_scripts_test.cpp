@@ -3,8 +3,9 @@
 // that is in use: a user's stored functions IsDate and IsNumeric survive
 // install, re-install, uninstall and re-uninstall, with their database
 // current and with none; install keeps a registration it did not make and
-// says so; uninstall drops nothing while objects or running statements use
-// the functions, even when the client goes on past errors; and an account
+// says so; uninstall drops nothing while objects use the functions or any
+// other client is connected, whatever its statements look like, even when
+// the client goes on past errors or two uninstalls run at once; and an account
 // with exactly the privileges the README names runs the scripts, while one
 // with a privilege less cannot. Each server runs its own uninstall script.
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -34,18 +36,26 @@ std::string stored(Connection &sql) {
 // Sets the session's override of uninstall.sql's check for objects.
 const char *const ANYWAY = "SET @loosetype_uninstall_anyway = 1";
 
+// The names mysql.func lists for the library, through a connection that is
+// gone again when it answers.
+std::string registeredNow() {
+  Connection c;
+  return registered(c);
+}
+
+// Runs before a script in the client's session: waits until the client is
+// alone, then sets the override.
+const std::string ALONE_ANYWAY = std::string(UNTIL_ALONE) + "; " + ANYWAY;
+
 class InstallScripts : public ::testing::Test {
  protected:
-  static std::string uninstall() {
-    Connection c;
-    return uninstallScript(c);
-  }
+  static std::string uninstall() { return uninstallScript(); }
   // A stored function can take a loadable function's name only while no
   // loadable function holds it: the user made theirs before installing.
   void SetUp() override {
     Connection c;
-    c.query(ANYWAY);
-    c.query(sqlScript(uninstall()));
+    defineUntilAlone(c);
+    uninstallAlone(c, true);
     c.query(
         "DROP DATABASE IF EXISTS loosetype_shop; CREATE DATABASE loosetype_shop;"
         "CREATE FUNCTION loosetype_shop.IsDate(x TEXT) RETURNS INT DETERMINISTIC RETURN 42;"
@@ -70,15 +80,16 @@ TEST_F(InstallScripts, StoredFunctionsOfTheSameNamesSurviveEveryRun) {
     // While registered, the plain name calls the loadable function, even in
     // the database of the stored one.
     EXPECT_EQ(sql.value("SELECT IsDate('2023-12-25')"), "1");
-    sql.query(sqlScript(uninstall()));
-    sql.query(sqlScript(uninstall()));
+    uninstallAlone(sql);
+    if (*database != '\0') sql.query(std::string("USE ") + database);
+    uninstallAlone(sql);
     EXPECT_EQ(registered(sql), "");
     EXPECT_EQ(stored(sql), "42 43");
     // With nothing registered, a client that goes on past errors drops no
     // stored function of the names either.
     EXPECT_EQ(runScript(uninstall(), std::string("--force ") + database).status, 0);
     EXPECT_EQ(stored(sql), "42 43");
-    Connection fresh;  // MySQL's uninstall leaves information_schema current
+    Connection fresh;  // the uninstall leaves information_schema current
     if (*database != '\0') {
       fresh.query(std::string("USE ") + database);
       EXPECT_EQ(fresh.value("SELECT IsDate('2023-12-25')"), "42");
@@ -99,8 +110,7 @@ TEST_F(InstallScripts, InstallKeepsAnotherRegistrationAndNamesIt) {
   Connection sql;
   for (const auto &c : cases) {
     SCOPED_TRACE(c.registration);
-    sql.query(ANYWAY);
-    sql.query(sqlScript(uninstall()));
+    uninstallAlone(sql, true);
     sql.query(c.registration);
     const std::string name = std::string(c.kept).substr(0, std::string(c.kept).find(' '));
     const ClientRun run = runScript("install.sql");
@@ -112,8 +122,7 @@ TEST_F(InstallScripts, InstallKeepsAnotherRegistrationAndNamesIt) {
         sql.value("SELECT CONCAT(name, ' ', ret) FROM mysql.func WHERE name = '" + name + "'"),
         c.kept);
   }
-  sql.query(ANYWAY);
-  sql.query(sqlScript(uninstall()));
+  uninstallAlone(sql, true);
   EXPECT_EQ(runScript("install.sql").status, 0);
   EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
 }
@@ -152,63 +161,193 @@ TEST_F(InstallScripts, UninstallRefusesWhileObjectsUseTheFunctions) {
        "CREATE VIEW loosetype_shop.longer AS SELECT loosetype_shop.MyIsDate('x') AS a",
        nullptr, false},
   };
-  Connection sql;
-  const bool mysql = isMySql(sql);
+  const bool mysql = uninstall() != "uninstall.sql";
   for (const auto &c : cases) {
     SCOPED_TRACE(c.create);
     if (c.column && mysql) continue;
-    sql.query(
-        "DROP DATABASE loosetype_shop; CREATE DATABASE loosetype_shop;"
-        "CREATE FUNCTION loosetype_shop.IsDate(x TEXT) RETURNS INT DETERMINISTIC RETURN 42;"
-        "CREATE FUNCTION loosetype_shop.IsNumeric(x TEXT) RETURNS INT DETERMINISTIC RETURN 43");
-    sql.query(sqlScript("install.sql"));
-    sql.query(c.create);
+    {
+      Connection sql;
+      sql.query(
+          "DROP DATABASE loosetype_shop; CREATE DATABASE loosetype_shop;"
+          "CREATE FUNCTION loosetype_shop.IsDate(x TEXT) RETURNS INT DETERMINISTIC RETURN 42;"
+          "CREATE FUNCTION loosetype_shop.IsNumeric(x TEXT) RETURNS INT DETERMINISTIC RETURN 43");
+      sql.query(sqlScript("install.sql"));
+      sql.query(c.create);
+    }
     if (c.object == nullptr) {
-      EXPECT_EQ(runScript(uninstall()).status, 0);
-      EXPECT_EQ(registered(sql), "");
+      EXPECT_EQ(runScript(uninstall(), "", UNTIL_ALONE).status, 0);
+      EXPECT_EQ(registeredNow(), "");
       continue;
     }
     for (const char *options : {"", "--force", "--force loosetype_shop"}) {
-      const ClientRun run = runScript(uninstall(), options);
+      const ClientRun run = runScript(uninstall(), options, UNTIL_ALONE);
       EXPECT_NE(run.output.find("loosetype: not uninstalled: the functions are used by " +
                                 std::string(c.object)),
                 std::string::npos)
           << options << ": " << run.output;
-      EXPECT_EQ(registered(sql), ALL_FUNCTIONS) << options;
+      EXPECT_EQ(registeredNow(), ALL_FUNCTIONS) << options;
     }
-    EXPECT_EQ(runScript(uninstall(), "--force loosetype_shop", ANYWAY).status, 0);
+    EXPECT_EQ(runScript(uninstall(), "--force loosetype_shop", ALONE_ANYWAY).status, 0);
+    Connection sql;
     EXPECT_EQ(registered(sql), "");
     EXPECT_EQ(stored(sql), "42 43");
   }
 }
 
-// A statement that calls the functions, held at a lock while the uninstall
-// runs: the uninstall names its session and drops nothing, override or not.
-TEST_F(InstallScripts, UninstallRefusesWhileAnotherSessionCallsTheFunctions) {
-  Connection holder, caller, sql;
-  sql.query(sqlScript("install.sql"));
-  holder.query("DO GET_LOCK('loosetype_held', 60)");
-  const std::string id = *caller.value("SELECT CONNECTION_ID()");
-  std::thread call(
-      [&] { caller.query("SELECT IsDate('2023-12-25') + GET_LOCK('loosetype_held', 60)"); });
-  for (int tries = 0; tries < 600; ++tries) {  // until the call waits at the lock
-    if (sql.value("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + id +
-                  " AND STATE = 'User lock'") == "1")
-      break;
+// Whether the client's output is a refusal for connected sessions that names
+// each of ids (among others, such as a connection of an earlier test not yet
+// gone).
+bool refusedFor(const std::string &output, const std::vector<std::string> &ids) {
+  const std::string head = "loosetype: not uninstalled: sessions ";
+  const std::size_t start = output.find(head);
+  const std::size_t end = output.find(" are connected", start);
+  if (start == std::string::npos || end == std::string::npos) return false;
+  const std::string list = "," + output.substr(start + head.size(), end - start - head.size()) + ",";
+  for (const std::string &id : ids)
+    if (list.find("," + id + ",") == std::string::npos) return false;
+  return true;
+}
+
+// Waits (up to 30 s) until the session id is in a state that starts with
+// state, as the process list shows it.
+void untilState(Connection &sql, const std::string &id, const std::string &state) {
+  const std::string list =
+      uninstallScript() == "uninstall.sql" ? "information_schema.PROCESSLIST"
+                                           : "performance_schema.processlist";
+  for (int tries = 0; tries < 600; ++tries) {
+    if (sql.value("SELECT COUNT(*) FROM " + list + " WHERE ID = " + id + " AND STATE LIKE '" +
+                  state + "%'") == "1")
+      return;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  for (const char *before : {"", ANYWAY}) {
-    const ClientRun run = runScript(uninstall(), "--force", before);
-    EXPECT_NE(run.output.find("loosetype: not uninstalled: sessions " + id +
-                              " are running statements that call the functions"),
-              std::string::npos)
-        << run.output;
-    EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
+  FAIL() << "session " << id << " never reached '" << state << "'";
+}
+
+// Calls that no reading of statement text finds, a comment between each name
+// and its parenthesis: one running (held at a user lock), one parsed and
+// waiting for a table that another session has locked. The uninstall names
+// every other session and drops nothing, plain, under --force and with the
+// override; install.sql then changes nothing, and both calls answer as the
+// functions do once the locks go.
+TEST_F(InstallScripts, UninstallRefusesWhileAnotherSessionIsConnected) {
+  {
+    Connection sql;
+    sql.query(sqlScript("install.sql"));
+    sql.query(
+        "CREATE TABLE loosetype_shop.t (id INT, n VARCHAR(10));"
+        "INSERT INTO loosetype_shop.t VALUES (1, '153898')");
   }
-  holder.query("DO RELEASE_LOCK('loosetype_held')");
-  call.join();
-  EXPECT_EQ(runScript(uninstall()).status, 0);
-  EXPECT_EQ(registered(sql), "");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Connection locker, running, waiting, watcher;
+    std::vector<std::string> sessions;
+    for (Connection *c : {&locker, &running, &waiting, &watcher})
+      sessions.push_back(*c->value("SELECT CONNECTION_ID()"));
+    const std::string &running_id = sessions[1], &waiting_id = sessions[2];
+    locker.query("DO GET_LOCK('loosetype_held', 60)");
+    locker.query("LOCK TABLES loosetype_shop.t WRITE");
+    std::optional<Row> ran, waited;
+    std::thread running_call([&] {
+      ran = running.query(
+          "SELECT IsDate/**/('2023-12-25'), IsNumeric/**/('12'), GET_LOCK('loosetype_held', 60)")[0];
+    });
+    untilState(watcher, running_id, "User lock");
+    std::thread waiting_call([&] {
+      waited = waiting.query(
+          "SELECT IsNumeric/**/(n), IsDate/**/(n) FROM loosetype_shop.t WHERE id = 1")[0];
+    });
+    untilState(watcher, waiting_id, "Waiting for table");
+    for (const char *options : {"", "--force"}) {
+      for (const char *before : {"", ANYWAY}) {
+        const ClientRun run = runScript(uninstall(), options, before);
+        EXPECT_TRUE(refusedFor(run.output, sessions)) << options << " " << before << ": "
+                                                      << run.output;
+        EXPECT_EQ(registered(watcher), ALL_FUNCTIONS);
+      }
+    }
+    EXPECT_EQ(runScript("install.sql").status, 0);
+    locker.query("UNLOCK TABLES");
+    locker.query("DO RELEASE_LOCK('loosetype_held')");
+    running_call.join();
+    waiting_call.join();
+    EXPECT_EQ(ran, (Row{"1", "1", "1"}));
+    EXPECT_EQ(waited, (Row{"1", "0"}));
+  }
+  EXPECT_EQ(runScript(uninstall(), "", ALONE_ANYWAY).status, 0);
+  EXPECT_EQ(registeredNow(), "");
+}
+
+// Statements a session holds between executions: an SQL prepared statement,
+// and a procedure whose call no reading of its text finds. While their
+// session is connected, no uninstall drops the functions they hold; in their
+// own session, the uninstall refuses while a statement is prepared. Once the
+// session is gone the pair goes through, and a new session answers.
+TEST_F(InstallScripts, StatementsHeldBetweenExecutionsKeepTheirFunctions) {
+  const char *const EXECUTE = "SET @d = '2023-12-25', @n = '12'; EXECUTE held USING @d, @n";
+  {
+    Connection holder;
+    const std::string holder_id = *holder.value("SELECT CONNECTION_ID()");
+    holder.query(sqlScript("install.sql"));
+    holder.query(
+        "CREATE PROCEDURE loosetype_shop.check_day(d TEXT) SELECT IsDate/**/(d);"
+        "PREPARE held FROM 'SELECT IsDate(?), IsNumeric(?)'");
+    ASSERT_EQ(holder.query(EXECUTE)[0], (Row{"1", "1"}));
+    ASSERT_EQ(holder.value("CALL loosetype_shop.check_day('2023-12-25')"), "1");
+    for (const char *before : {"", ANYWAY}) {
+      const ClientRun run = runScript(uninstall(), "loosetype_shop", before);
+      EXPECT_TRUE(refusedFor(run.output, {holder_id})) << run.output;
+    }
+    EXPECT_EQ(runScript("install.sql").status, 0);
+    EXPECT_EQ(holder.query(EXECUTE)[0], (Row{"1", "1"}));
+    EXPECT_EQ(holder.value("CALL loosetype_shop.check_day('2023-12-25')"), "1");
+    EXPECT_EQ(registered(holder), ALL_FUNCTIONS);
+
+    holder.query(UNTIL_ALONE);
+    const std::optional<std::string> own = holder.failure(ANYWAY + std::string(";") +
+                                                          sqlScript(uninstall()));
+    ASSERT_TRUE(own.has_value());
+    EXPECT_NE(own->find("loosetype: not uninstalled: prepared statements are open"),
+              std::string::npos)
+        << *own;
+    EXPECT_EQ(registered(holder), ALL_FUNCTIONS);
+  }
+  EXPECT_EQ(runScript(uninstall(), "", ALONE_ANYWAY).status, 0);
+  EXPECT_EQ(registeredNow(), "");
+  EXPECT_EQ(runScript("install.sql").status, 0);
+  Connection fresh;
+  fresh.query("PREPARE held FROM 'SELECT IsDate(?), IsNumeric(?)'");
+  EXPECT_EQ(fresh.query(EXECUTE)[0], (Row{"1", "1"}));
+  EXPECT_EQ(stored(fresh), "42 43");
+}
+
+// Two uninstalls at once, in the database of the user's stored functions of
+// the same names: each drops the functions, refuses or stops part way for the
+// other, and neither drops a stored function; run once more alone, the
+// uninstall leaves none of the loadable functions.
+TEST_F(InstallScripts, TwoUninstallsAtOnceDropNoStoredFunction) {
+  const auto finished = [](const ClientRun &run) {
+    return run.status == 0 || refusedFor(run.output, {}) ||
+           run.output.find("loosetype: uninstall stopped after ") != std::string::npos;
+  };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    {
+      Connection sql;
+      sql.query(sqlScript("install.sql"));
+    }
+    // One waits until it is alone, so that the two meet in most rounds.
+    ClientRun first, second;
+    std::thread other([&] { second = runScript(uninstall(), "loosetype_shop"); });
+    first = runScript(uninstall(), "loosetype_shop", UNTIL_ALONE);
+    other.join();
+    EXPECT_TRUE(finished(first)) << first.output;
+    EXPECT_TRUE(finished(second)) << second.output;
+    EXPECT_EQ(stored(*std::make_unique<Connection>()), "42 43");
+    EXPECT_EQ(runScript(uninstall(), "loosetype_shop", UNTIL_ALONE).status, 0);
+    Connection sql;
+    EXPECT_EQ(registered(sql), "");
+    ASSERT_EQ(stored(sql), "42 43");
+  }
 }
 
 // A password of 32 random hex digits, for an account that lives one test.
@@ -233,8 +372,7 @@ TEST_F(InstallScripts, TheReadmesPrivilegesAreEnoughAndEachIsNeeded) {
       "GRANT SELECT ON mysql.func TO loosetype_dba@localhost;";
   // With information_schema current, where MySQL's uninstall drops, a DROP
   // FUNCTION IF EXISTS of a name no longer registered asks for ALTER ROUTINE.
-  Connection admin;
-  const bool mysql = isMySql(admin);
+  const bool mysql = uninstall() != "uninstall.sql";
   const std::string ROUTINES =
       mysql ? "GRANT ALTER ROUTINE ON *.* TO loosetype_dba@localhost;" : "";
   const std::string UNINSTALL =
@@ -242,7 +380,8 @@ TEST_F(InstallScripts, TheReadmesPrivilegesAreEnoughAndEachIsNeeded) {
       "GRANT SELECT, SHOW VIEW, TRIGGER, EVENT, PROCESS ON *.* TO loosetype_dba@localhost;" +
       ROUTINES;
   const std::string BOTH = std::string(INSTALL) + UNINSTALL;
-  const char *const SEE_ALL = "loosetype: not uninstalled: the account cannot see every object";
+  const char *const SEE_ALL =
+      "loosetype: not uninstalled: the account cannot see every session and object";
   const struct {
     std::string grants;
     bool install;         // else registered beforehand, only uninstalled
@@ -266,11 +405,16 @@ TEST_F(InstallScripts, TheReadmesPrivilegesAreEnoughAndEachIsNeeded) {
        "GRANT SELECT, SHOW VIEW, TRIGGER, PROCESS ON *.* TO loosetype_dba@localhost;",
        false, true, nullptr, SEE_ALL},
       // Once the DBA has decided to drop the functions all the same, the
-      // objects need not be seen.
+      // objects need not be seen; the sessions still must.
       {"GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
-       "GRANT SELECT ON mysql.func TO loosetype_dba@localhost;" +
+       "GRANT SELECT ON mysql.func TO loosetype_dba@localhost;"
+       "GRANT PROCESS ON *.* TO loosetype_dba@localhost;" +
            ROUTINES,
        false, true, ANYWAY, nullptr},
+      {"GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
+       "GRANT SELECT, SHOW VIEW, TRIGGER, EVENT ON *.* TO loosetype_dba@localhost;" +
+           ROUTINES,
+       false, true, ANYWAY, SEE_ALL},
       {"GRANT SELECT, SHOW VIEW, TRIGGER, EVENT, PROCESS ON *.* TO loosetype_dba@localhost;", false,
        true, nullptr, "Access denied for user 'loosetype_dba'@'localhost' to database 'mysql'"},
       {mysql ? "GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
@@ -286,23 +430,32 @@ TEST_F(InstallScripts, TheReadmesPrivilegesAreEnoughAndEachIsNeeded) {
     SCOPED_TRACE(c.grants + (c.install ? " running install.sql" : "") +
                  (c.uninstall ? " running " + script : ""));
     const std::string password = randomPassword();
-    admin.query(
-        "DROP USER IF EXISTS loosetype_dba@localhost;"
-        "CREATE USER loosetype_dba@localhost IDENTIFIED BY '" +
-        password + "';" + c.grants);
-    if (!c.install) admin.query(sqlScript("install.sql"));
-    Connection dba(socket, "loosetype_dba", password);
-    std::optional<std::string> failure;
-    if (c.install) {
-      failure = runTwice(dba, "install.sql");
-      if (!failure) {
-        EXPECT_EQ(registered(admin), ALL_FUNCTIONS);
-      }
+    {
+      // The account may wait for the tests' other connections to go: a
+      // grant of no privilege the scripts look at.
+      Connection admin;
+      admin.query(
+          "DROP USER IF EXISTS loosetype_dba@localhost;"
+          "CREATE USER loosetype_dba@localhost IDENTIFIED BY '" +
+          password + "';" + c.grants);
+      admin.query("GRANT EXECUTE ON PROCEDURE loosetype_test.until_alone TO loosetype_dba@localhost");
+      if (!c.install) admin.query(sqlScript("install.sql"));
     }
-    if (!failure && c.uninstall) {
-      failure = runTwice(dba, script, c.before);
-      if (!failure) {
-        EXPECT_EQ(registered(admin), "");
+    std::optional<std::string> failure;
+    {
+      Connection dba(socket, "loosetype_dba", password);
+      if (c.install) {
+        failure = runTwice(dba, "install.sql");
+        if (!failure) {
+          EXPECT_EQ(registeredNow(), ALL_FUNCTIONS);
+        }
+      }
+      if (!failure && c.uninstall) {
+        dba.query(UNTIL_ALONE);
+        failure = runTwice(dba, script, c.before);
+        if (!failure) {
+          EXPECT_EQ(registered(dba), "");
+        }
       }
     }
     if (c.failure == nullptr) {
@@ -311,9 +464,9 @@ TEST_F(InstallScripts, TheReadmesPrivilegesAreEnoughAndEachIsNeeded) {
       ASSERT_TRUE(failure.has_value());
       EXPECT_NE(failure->find(c.failure), std::string::npos) << *failure;
     }
+    Connection admin;
     EXPECT_EQ(stored(admin), "42 43");
-    admin.query(ANYWAY);
-    admin.query(sqlScript(script));
+    uninstallAlone(admin, true);
   }
 }
 

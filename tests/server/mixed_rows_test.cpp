@@ -2,7 +2,11 @@
 // A few thousand rows of every shape, answered through SQL, must equal the
 // library's answers called directly on the same values; and so must the
 // answers of many connections scanning at once, also while install.sql runs
-// again and again.
+// again and again, and while the uninstall and install.sql run again and
+// again under callers that connect and go.
+#include <atomic>
+#include <chrono>
+#include <iostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -220,6 +224,155 @@ TEST_F(MixedRows, InstallRunAgainUnderLoadChangesNoAnswer) {
   EXPECT_EQ(load.errors, 0) << load.firstError;
   EXPECT_GE(load.scans, 32);
   EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
+}
+
+// The scan as callers may write it that no reading of statement text finds:
+// a comment between each name and its parenthesis, or the calls past the
+// part of a statement the process list keeps (65,535 characters on MariaDB,
+// 1,024 bytes on MySQL).
+// Callers scan the first 500 rows, so that they come and go often.
+const std::string CALLER_SCAN =
+    std::string(SCAN).replace(std::string(SCAN).find(" ORDER BY"), 0, " WHERE id < 500");
+
+std::vector<std::string> hiddenScans() {
+  std::string commented = CALLER_SCAN;
+  for (const char *name : {"IsDate(", "IsNumeric(", "ymdToDate("}) {
+    const std::string bare = name;
+    const std::string hidden = bare.substr(0, bare.size() - 1) + "/**/(";
+    for (std::size_t at = commented.find(bare); at != std::string::npos;
+         at = commented.find(bare, at + hidden.size()))
+      commented.replace(at, bare.size(), hidden);
+  }
+  return {commented, "/* " + std::string(70000, 'x') + " */ " + CALLER_SCAN};
+}
+
+// What the callers saw.
+struct Seen {
+  long long scans = 0, wrong = 0;
+  long long absent = 0;    // statements refused because the functions were not there
+  long long other = 0;     // any other failure
+  std::string firstOther;  // its message
+};
+
+TEST_F(MixedRows, UninstallAndInstallUnderCallersThatConnectAndGoChangeNoAnswer) {
+  const std::vector<std::string> scans = hiddenScans();
+  std::vector<Row> reference;
+  {
+    Connection sql;
+    reference = sql.query(CALLER_SCAN);
+    // The user's stored functions of the same names, made while no loadable
+    // function holds them.
+    uninstallAlone(sql, true);
+    sql.query(
+        "DROP DATABASE IF EXISTS loosetype_shop; CREATE DATABASE loosetype_shop;"
+        "CREATE FUNCTION loosetype_shop.IsDate(x TEXT) RETURNS INT DETERMINISTIC RETURN 42;"
+        "CREATE FUNCTION loosetype_shop.IsNumeric(x TEXT) RETURNS INT DETERMINISTIC RETURN 43;");
+    sql.query(sqlScript("install.sql"));
+  }
+  constexpr int CALLERS = 16;
+  std::atomic<bool> done{false};
+  std::vector<Seen> seen(CALLERS);
+  std::vector<std::thread> callers;
+  for (int t = 0; t < CALLERS; ++t) {
+    callers.emplace_back([&, t] {
+      Seen &mine = seen[t];
+      std::mt19937 random(static_cast<unsigned>(t));
+      // A statement that fails as it should while the functions are not
+      // registered: the name is unknown (with no current database, that no
+      // database is selected), or, for a statement parsed as the function
+      // went, cannot be loaded by that name (never by the `*` of a function
+      // dropped in use).
+      const auto failed = [&](const std::string &message) {
+        if (message.find("does not exist") != std::string::npos ||
+            message.find("No database selected") != std::string::npos ||
+            (message.find("Can't load function '") != std::string::npos &&
+             message.find("Can't load function '*'") == std::string::npos))
+          ++mine.absent;
+        else if (mine.other++ == 0)
+          mine.firstOther = message;
+
+      };
+      const auto compare = [&](const std::vector<Row> &rows) {
+        ++mine.scans;
+        mine.wrong += rows != reference;
+      };
+      while (!done) {
+        try {
+          Connection caller;
+          // A prepared statement, held between round trips, and plain scans.
+          const std::string &prepared = scans[random() % scans.size()];
+          bool ready = true;
+          if (const auto failure = caller.failure("PREPARE scan FROM '" + prepared + "'")) {
+            failed(*failure);
+            ready = false;
+          }
+          if (ready) compare(caller.query("EXECUTE scan"));
+          compare(caller.query(scans[random() % scans.size()]));
+          if (ready) compare(caller.query("EXECUTE scan"));
+        } catch (const std::exception &e) {
+          failed(e.what());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 400));
+      }
+    });
+  }
+
+  // The DBA, each script in a client session of its own, with the stored
+  // functions' database current.
+  long long dropped = 0, refused = 0, stopped = 0;
+  std::string unexpected;
+  const auto dba = [] {
+    auto c = std::make_unique<Connection>();
+    c->query("USE loosetype_shop");
+    return c;
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (unexpected.empty() && std::chrono::steady_clock::now() < end) {
+    const std::optional<std::string> failure = dba()->failure(sqlScript(uninstallScript()));
+    if (!failure) {
+      ++dropped;
+      if (const auto install = dba()->failure(sqlScript("install.sql"))) unexpected = *install;
+    } else if (failure->find("loosetype: not uninstalled: sessions ") != std::string::npos ||
+               failure->find("loosetype: not uninstalled: prepared statements are open") !=
+                   std::string::npos) {
+      ++refused;  // the other refusal: a closed session's statements not yet freed
+    } else if (failure->find("loosetype: uninstall stopped after ") != std::string::npos) {
+      ++stopped;  // run again, as the message says, until the set is gone
+    } else {
+      unexpected = *failure;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  done = true;
+  for (std::thread &caller : callers) caller.join();
+  dba()->query(sqlScript("install.sql"));  // an uninstall may have stopped part way
+
+  Seen total;
+  for (const Seen &s : seen) {
+    total.scans += s.scans;
+    total.wrong += s.wrong;
+    total.absent += s.absent;
+    if (s.other > 0 && total.other == 0) total.firstOther = s.firstOther;
+    total.other += s.other;
+  }
+  std::cout << "callers: " << total.scans << " scans, " << total.wrong << " wrong, "
+            << total.absent << " refused for absent functions, " << total.other
+            << " other failures; uninstalls: " << dropped << " dropped the set, " << stopped
+            << " stopped part way for a session that connected meanwhile, " << refused
+            << " refused\n";
+  EXPECT_EQ(unexpected, "");
+  EXPECT_EQ(total.wrong, 0);
+  EXPECT_EQ(total.other, 0) << total.firstOther;
+  EXPECT_GT(dropped, 0) << "no uninstall found the callers gone";
+  EXPECT_GT(refused, 0) << "no uninstall met a caller";
+  Connection sql;
+  EXPECT_TRUE(sql.alive());
+  EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
+  EXPECT_EQ(sql.value("SELECT CONCAT_WS(' ', loosetype_shop.IsDate('x'),"
+                      " loosetype_shop.IsNumeric('x'))"),
+            "42 43");
+  sql.query("DROP DATABASE loosetype_shop");
+  EXPECT_EQ(serverLog().find("got signal"), std::string::npos) << serverLog();
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ using loosetype::test::isMySql;
 using loosetype::test::prepareServer;
 using loosetype::test::registered;
 using loosetype::test::sqlScript;
+using loosetype::test::uninstallAlone;
 using loosetype::test::uninstallScript;
+using loosetype::test::UNTIL_ALONE;
 
 class SqlTypes : public ::testing::Test {
  protected:
@@ -187,8 +189,8 @@ TEST_F(SqlTypes, WrongArgumentCountsFailWithTheInitialisersMessage) {
 TEST_F(SqlTypes, ScriptsInstallAndRemoveAndRunTwice) {
   sql.query(sqlScript("install.sql"));
   EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
-  sql.query(sqlScript(uninstallScript(sql)));
-  sql.query(sqlScript(uninstallScript(sql)));
+  uninstallAlone(sql);
+  uninstallAlone(sql);
   EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func"), "0");
   EXPECT_TRUE(sql.failure("SELECT IsDate('2023-12-25')").has_value());
   sql.query(sqlScript("install.sql"));
@@ -196,12 +198,19 @@ TEST_F(SqlTypes, ScriptsInstallAndRemoveAndRunTwice) {
 }
 
 // As a DBA runs them: SOURCE in the server's own command-line client, which on
-// MySQL 9.7 reads it as a command only when given --commands (server.sh does).
-TEST_F(SqlTypes, TheServersOwnClientSourcesTheScripts) {
+// MySQL 9.7 reads it as a command only when given --commands (server.sh does),
+// from a session that waits until it is alone, as the uninstall needs.
+TEST(Scripts, TheServersOwnClientSourcesTheScripts) {
+  {
+    Connection c;
+    prepareServer(c);
+  }
   const std::string client = "cd " LOOSETYPE_SOURCE_DIR " && " LOOSETYPE_SOURCE_DIR
                              "/scripts/server.sh client \"$LOOSETYPE_SERVER_DIR\" --batch";
-  const std::string uninstall = "\nSOURCE sql/" + uninstallScript(sql) + "\nEOF";
+  const std::string uninstall =
+      "\n" + std::string(UNTIL_ALONE) + ";\nSOURCE sql/" + uninstallScript() + "\nEOF";
   ASSERT_EQ(std::system((client + " <<'EOF'" + uninstall).c_str()), 0);
+  Connection sql;
   EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func"), "0");
   ASSERT_EQ(std::system((client + " <<'EOF'\nSOURCE sql/install.sql\nEOF").c_str()), 0);
   EXPECT_EQ(sql.value("SELECT IsDate('2023-12-25')"), "1");

@@ -3,10 +3,10 @@
 // file renamed over the old one while objects use the functions and a
 // connection holds them open. The server keeps answering with the code it
 // has loaded, crashes nothing, needs no re-registration, and answers with the
-// new code once it loads the library again: after a restart, or after an
-// uninstall and install. Whether a held-open object keeps the old library
-// loaded through that pair differs from server to server, and each is held
-// to its own answer. The new build is a variant whose answers tell it apart.
+// new code once it loads the library again: after a restart, or, once no
+// client is connected and no table is open, after an uninstall and install,
+// which refuse while the connection is there. The new build is a variant
+// whose answers tell it apart.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -105,18 +105,13 @@ void restartServer(const std::string &plugins) {
             0);
 }
 
-void uninstallAnyway(Connection &sql) {
-  sql.query("SET @loosetype_uninstall_anyway = 1");
-  sql.query(sqlScript(uninstallScript(sql)));
-}
-
 TEST(Upgrade, ARenamedLibraryCrashesNothingAndLoadsOnRestartOrReinstall) {
   std::string plugins;
   {
     Connection sql;
     plugins = sql.value("SELECT @@plugin_dir").value();
     putInPlace(library(), plugins);
-    sql.query(sqlScript("install.sql"));
+    prepareServer(sql);
     sql.query("DROP DATABASE IF EXISTS loosetype_upgrade; CREATE DATABASE loosetype_upgrade");
     // MySQL takes the functions in no generated column or DEFAULT (errors
     // 3763 and 3770), so there the table holds plain text.
@@ -154,21 +149,22 @@ TEST(Upgrade, ARenamedLibraryCrashesNothingAndLoadsOnRestartOrReinstall) {
       EXPECT_EQ(answers(sql), expected(false)) << "FLUSH TABLES does not load the new file";
     }
     // The view (and on MariaDB the tables) use the functions, so the
-    // uninstall refuses until told to go on; on MySQL its refusal leaves the
-    // session read-only, so it runs in a session of its own.
-    EXPECT_TRUE(Connection().failure(sqlScript(uninstallScript(sql))).has_value());
-    uninstallAnyway(sql);
-    // MariaDB keeps the loaded library mapped while a table that uses it is
-    // open, and the install then reuses it. MySQL holds nothing that calls a
-    // function across the pair: the library leaves the process at the
-    // uninstall, though a table is held open and a statement is prepared,
-    // and the install loads the new file, which the prepared call then runs.
-    EXPECT_EQ(mappedLibraries().count(first), onMySql ? 0u : 1u);
-    sql.query(sqlScript("install.sql"));
-    EXPECT_EQ(mappedLibraries().count(first), onMySql ? 0u : 1u);
-    EXPECT_EQ(answers(sql), expected(onMySql)) << "after an uninstall and install";
-    EXPECT_EQ(holder.value("EXECUTE held"), onMySql ? "7" : "1");
-    EXPECT_TRUE(holder.alive());
+    // uninstall refuses until told to go on; then the holder may hold them,
+    // so it refuses still. On MySQL a refusal leaves the session read-only,
+    // so each runs in a session of its own.
+    for (bool anyway : {false, true}) {
+      Connection dba;
+      if (anyway) dba.query("SET @loosetype_uninstall_anyway = 1");
+      const std::optional<std::string> refusal = dba.failure(sqlScript(uninstallScript()));
+      ASSERT_TRUE(refusal.has_value());
+      EXPECT_NE(refusal->find(anyway ? "loosetype: not uninstalled: sessions "
+                                     : "loosetype: not uninstalled: the functions are used by "),
+                std::string::npos)
+          << *refusal;
+    }
+    EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
+    EXPECT_EQ(holder.value("EXECUTE held"), "1");
+    EXPECT_EQ(answers(sql), expected(false));
   }
   restartServer(plugins);
   {
@@ -179,7 +175,7 @@ TEST(Upgrade, ARenamedLibraryCrashesNothingAndLoadsOnRestartOrReinstall) {
     // With no table open, an uninstall and install load the file too.
     putInPlace(library(), plugins);
     sql.query("FLUSH TABLES");
-    uninstallAnyway(sql);
+    uninstallAlone(sql, true);
     sql.query(sqlScript("install.sql"));
     EXPECT_EQ(answers(sql), expected(false));
     sql.query("DROP DATABASE loosetype_upgrade");

@@ -198,16 +198,49 @@ inline std::string registered(Connection &sql) {
 }
 inline const std::string ALL_FUNCTIONS = "IsDate,IsNumeric,ymdToDate";
 
-// The uninstall script for the server: MySQL runs no compound statement
-// outside a stored program, so it has one of its own.
-inline std::string uninstallScript(Connection &sql) {
-  return isMySql(sql) ? "mysql/uninstall.sql" : "uninstall.sql";
+// The uninstall script for the server that scripts/server.sh run started
+// (LOOSETYPE_SERVER_KIND): MySQL runs no compound statement outside a stored
+// program, so it has one of its own.
+inline std::string uninstallScript() {
+  const char *kind = std::getenv("LOOSETYPE_SERVER_KIND");
+  return kind != nullptr && std::string(kind).rfind("mysql-", 0) == 0 ? "mysql/uninstall.sql"
+                                                                     : "uninstall.sql";
+}
+
+// Run first in a session, waits (up to 30 s) until no other client session is
+// connected: the uninstall scripts refuse while one is, and a connection the
+// tests have closed leaves the server's list a moment later. The procedure
+// is the tests' own (defineUntilAlone), with the scripts' reading of a
+// client session.
+inline const char *const UNTIL_ALONE = "CALL loosetype_test.until_alone()";
+inline void defineUntilAlone(Connection &sql) {
+  const std::string list =
+      isMySql(sql) ? "performance_schema.processlist" : "information_schema.PROCESSLIST";
+  sql.query("CREATE DATABASE IF NOT EXISTS loosetype_test");
+  sql.query(
+      "CREATE PROCEDURE IF NOT EXISTS loosetype_test.until_alone() BEGIN"
+      " DECLARE tries INT DEFAULT 0;"
+      " WHILE tries < 600 AND EXISTS (SELECT 1 FROM " +
+      list +
+      " WHERE ID <> CONNECTION_ID() AND COMMAND NOT IN ('Daemon', 'Binlog Dump', 'Binlog Dump "
+      "GTID') AND NOT (USER = 'system user' AND COALESCE(HOST, '') = '')) DO"
+      "   DO SLEEP(0.05); SET tries = tries + 1;"
+      " END WHILE;"
+      " END");
+}
+
+// Uninstalls in this session, as the only client once the others have gone,
+// with the README's override when anyway.
+inline void uninstallAlone(Connection &sql, bool anyway = false) {
+  sql.query(UNTIL_ALONE);
+  if (anyway) sql.query("SET @loosetype_uninstall_anyway = 1");
+  sql.query(sqlScript(uninstallScript()));
 }
 
 // Registers the functions with sql/install.sql and makes the tests' database.
 inline void prepareServer(Connection &sql) {
   sql.query(sqlScript("install.sql"));
-  sql.query("CREATE DATABASE IF NOT EXISTS loosetype_test");
+  defineUntilAlone(sql);
 }
 
 // A text as an SQL literal that carries any bytes unchanged.
