@@ -36,12 +36,9 @@
 USE information_schema;
 DELIMITER //
 BEGIN NOT ATOMIC
-  -- A call of one of the functions by its bare name, in any letter case: not
-  -- a stored function's `db`.`IsDate`(...), nor a longer name that ends alike.
-  DECLARE calls TEXT DEFAULT
-    '(?i)(^|[^.`[:alnum:]_$])`?(isdate|isnumeric|ymdtodate)`?[[:space:]]*[(]';
-  DECLARE account TEXT DEFAULT CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''',
-                                      SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '''');
+  -- A variable takes the collation of the current database, which may clash
+  -- with the catalogue's text: what is compared with a column is written
+  -- out at its use, where a literal yields to the column's collation.
   DECLARE anyway BOOLEAN DEFAULT COALESCE(@loosetype_uninstall_anyway, 0) = 1;
   DECLARE users TEXT;
   DECLARE message TEXT;
@@ -52,7 +49,8 @@ BEGIN NOT ATOMIC
   -- With none of the names registered there is nothing to do, nor to check.
   IF EXISTS (SELECT 1 FROM mysql.func WHERE name IN ('IsDate', 'IsNumeric', 'ymdToDate')) THEN
     IF (SELECT COUNT(DISTINCT PRIVILEGE_TYPE) FROM information_schema.USER_PRIVILEGES
-        WHERE GRANTEE = account
+        WHERE GRANTEE = CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''',
+                               SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '''')
           AND PRIVILEGE_TYPE IN ('SELECT', 'SHOW VIEW', 'TRIGGER', 'EVENT', 'PROCESS')
           AND (NOT anyway OR PRIVILEGE_TYPE = 'PROCESS')) < IF(anyway, 1, 5) THEN
       SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT =
@@ -76,7 +74,11 @@ BEGIN NOT ATOMIC
         UNION ALL
         SELECT CONCAT(EVENT_SCHEMA, '.', EVENT_NAME), EVENT_DEFINITION
         FROM information_schema.EVENTS) AS objects
-      WHERE body REGEXP calls;
+      -- A call of one of the functions by its bare name, in any letter case:
+      -- not a stored function's `db`.`IsDate`(...), nor a longer name that
+      -- ends alike.
+      WHERE body REGEXP
+        '(?i)(^|[^.`[:alnum:]_$])`?(isdate|isnumeric|ymdtodate)`?[[:space:]]*[(]';
       IF users IS NOT NULL THEN
         SET message = CONCAT('loosetype: not uninstalled: the functions are used by ', users);
         IF CHAR_LENGTH(message) > 400 THEN
@@ -114,7 +116,7 @@ BEGIN NOT ATOMIC
         SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT =
           'loosetype: not uninstalled: prepared statements are open, and no other session is connected: run it from a client of its own';
       END IF;
-      IF EXISTS (SELECT 1 FROM mysql.func WHERE name = function_name) THEN
+      IF EXISTS (SELECT 1 FROM mysql.func WHERE BINARY name = function_name) THEN
         EXECUTE IMMEDIATE CONCAT('DROP FUNCTION ', function_name);
       END IF;
     END WHILE;

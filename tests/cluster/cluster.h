@@ -89,8 +89,8 @@ inline void uninstall(const std::string &node, std::unique_ptr<Connection> &held
   const std::string script = isMySql(*held) ? "mysql/uninstall.sql" : "uninstall.sql";
   held.reset();
   const std::string source = LOOSETYPE_SOURCE_DIR;
-  const std::string first =
-      "printf '%s;\\n' '" + std::string(UNTIL_ALONE) + (before.empty() ? "" : "; " + before) + "'; ";
+  const std::string first = "printf '%s;\\n' '" + std::string(UNTIL_ALONE) +
+                            (before.empty() ? "" : "; " + before) + "'; ";
   const std::string command = "{ " + first + "cat '" + source + "/sql/" + script + "'; } | '" +
                               source + "/scripts/cluster.sh' client '" +
                               clusterVariable("LOOSETYPE_CLUSTER_DIR") + "' " + node + " 2>&1";

@@ -125,14 +125,17 @@ TEST_F(GroupReplication, AMemberWithoutTheLibraryLeavesTheGroupUntilMended) {
   const int away = secondaryIndex();
   removeLibrary(name(away));
   primary().query(sqlScript("install.sql"));
-  waitFor(name(away) + " to leave the group", [&] { return state(away) == "ERROR"; });
+  // The member shows its state a moment before it makes itself read-only:
+  // wait for both.
+  waitFor(name(away) + " to leave the group", [&] {
+    return state(away) == "ERROR" && member(away).value("SELECT @@super_read_only") == "1";
+  });
   EXPECT_EQ(member(away)
                 .value("SELECT LAST_ERROR_NUMBER FROM performance_schema."
                        "replication_applier_status_by_worker WHERE CHANNEL_NAME = "
                        "'group_replication_applier' AND LAST_ERROR_NUMBER <> 0 LIMIT 1")
                 .value_or(""),
             "1126");
-  EXPECT_EQ(member(away).value("SELECT @@super_read_only"), "1");
   EXPECT_EQ(registered(member(away)), "");
   // The others see it leave, and go on as a group of two.
   waitFor("the group to see " + name(away) + " leave",

@@ -135,10 +135,14 @@ TEST_F(Replication, AReplicaThatRegisteredTheFunctionsItselfKeepsRunning) {
 TEST_F(Replication, AReplicaWithoutTheLibraryStopsAndRecoversOnceItIsThere) {
   removeLibrary("replica");
   primary->query(sqlScript("install.sql"));
+  // The SQL thread shows its error a moment before it shows itself stopped:
+  // wait for both.
   std::optional<std::string> stopped;
-  waitFor("the replica's SQL thread to stop", [&] { return (stopped = sqlThread()).has_value(); });
+  waitFor("the replica's SQL thread to stop", [&] {
+    stopped = sqlThread();
+    return stopped.has_value() && replicaStatus()["Replica_SQL_Running"] == "No";
+  });
   EXPECT_EQ(stopped.value().substr(0, 6), "1126: ") << *stopped;
-  EXPECT_EQ(replicaStatus()["Replica_SQL_Running"], "No");
   EXPECT_EQ(replicaStatus()["Replica_IO_Running"], "Yes");
   EXPECT_EQ(registered(*replica), "");
 

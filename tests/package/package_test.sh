@@ -103,7 +103,12 @@ check "the same server process" yes "$(kill -0 "$pid" 2>/dev/null && echo yes)"
 check "answers after a restart, from the new file" "$expected" "$(answers)"
 
 sql -e "DROP DATABASE up"
-sql </usr/share/loosetype/uninstall.sql
+# The uninstall refuses while another client is connected, as the last
+# client may be for a moment after it ends: run it again, as a DBA would.
+for tries in $(seq 50); do
+  sql </usr/share/loosetype/uninstall.sql 2>/dev/null && break
+  sleep 0.1
+done
 check "registered after uninstall.sql" 0 "$(sql -e 'SELECT COUNT(*) FROM mysql.func')"
 "${sudo[@]}" dpkg -r loosetype >/dev/null
 installed=no

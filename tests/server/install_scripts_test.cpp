@@ -199,10 +199,12 @@ TEST_F(InstallScripts, UninstallRefusesWhileObjectsUseTheFunctions) {
 // gone).
 bool refusedFor(const std::string &output, const std::vector<std::string> &ids) {
   const std::string head = "loosetype: not uninstalled: sessions ";
-  const std::size_t start = output.find(head);
+  // The last: MariaDB's client echoes a failing statement, messages and all.
+  const std::size_t start = output.rfind(head);
   const std::size_t end = output.find(" are connected", start);
   if (start == std::string::npos || end == std::string::npos) return false;
-  const std::string list = "," + output.substr(start + head.size(), end - start - head.size()) + ",";
+  const std::string list =
+      "," + output.substr(start + head.size(), end - start - head.size()) + ",";
   for (const std::string &id : ids)
     if (list.find("," + id + ",") == std::string::npos) return false;
   return true;
@@ -211,9 +213,8 @@ bool refusedFor(const std::string &output, const std::vector<std::string> &ids) 
 // Waits (up to 30 s) until the session id is in a state that starts with
 // state, as the process list shows it.
 void untilState(Connection &sql, const std::string &id, const std::string &state) {
-  const std::string list =
-      uninstallScript() == "uninstall.sql" ? "information_schema.PROCESSLIST"
-                                           : "performance_schema.processlist";
+  const std::string list = uninstallScript() == "uninstall.sql" ? "information_schema.PROCESSLIST"
+                                                                : "performance_schema.processlist";
   for (int tries = 0; tries < 600; ++tries) {
     if (sql.value("SELECT COUNT(*) FROM " + list + " WHERE ID = " + id + " AND STATE LIKE '" +
                   state + "%'") == "1")
@@ -249,7 +250,8 @@ TEST_F(InstallScripts, UninstallRefusesWhileAnotherSessionIsConnected) {
     std::optional<Row> ran, waited;
     std::thread running_call([&] {
       ran = running.query(
-          "SELECT IsDate/**/('2023-12-25'), IsNumeric/**/('12'), GET_LOCK('loosetype_held', 60)")[0];
+          "SELECT IsDate/**/('2023-12-25'), IsNumeric/**/('12'), GET_LOCK('loosetype_held', 60)")
+                [0];
     });
     untilState(watcher, running_id, "User lock");
     std::thread waiting_call([&] {
@@ -260,8 +262,8 @@ TEST_F(InstallScripts, UninstallRefusesWhileAnotherSessionIsConnected) {
     for (const char *options : {"", "--force"}) {
       for (const char *before : {"", ANYWAY}) {
         const ClientRun run = runScript(uninstall(), options, before);
-        EXPECT_TRUE(refusedFor(run.output, sessions)) << options << " " << before << ": "
-                                                      << run.output;
+        EXPECT_TRUE(refusedFor(run.output, sessions))
+            << options << " " << before << ": " << run.output;
         EXPECT_EQ(registered(watcher), ALL_FUNCTIONS);
       }
     }
@@ -303,8 +305,8 @@ TEST_F(InstallScripts, StatementsHeldBetweenExecutionsKeepTheirFunctions) {
     EXPECT_EQ(registered(holder), ALL_FUNCTIONS);
 
     holder.query(UNTIL_ALONE);
-    const std::optional<std::string> own = holder.failure(ANYWAY + std::string(";") +
-                                                          sqlScript(uninstall()));
+    const std::optional<std::string> own =
+        holder.failure(ANYWAY + std::string(";") + sqlScript(uninstall()));
     ASSERT_TRUE(own.has_value());
     EXPECT_NE(own->find("loosetype: not uninstalled: prepared statements are open"),
               std::string::npos)
@@ -438,7 +440,8 @@ TEST_F(InstallScripts, TheReadmesPrivilegesAreEnoughAndEachIsNeeded) {
           "DROP USER IF EXISTS loosetype_dba@localhost;"
           "CREATE USER loosetype_dba@localhost IDENTIFIED BY '" +
           password + "';" + c.grants);
-      admin.query("GRANT EXECUTE ON PROCEDURE loosetype_test.until_alone TO loosetype_dba@localhost");
+      admin.query(
+          "GRANT EXECUTE ON PROCEDURE loosetype_test.until_alone TO loosetype_dba@localhost");
       if (!c.install) admin.query(sqlScript("install.sql"));
     }
     std::optional<std::string> failure;

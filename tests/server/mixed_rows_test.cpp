@@ -290,7 +290,6 @@ TEST_F(MixedRows, UninstallAndInstallUnderCallersThatConnectAndGoChangeNoAnswer)
           ++mine.absent;
         else if (mine.other++ == 0)
           mine.firstOther = message;
-
       };
       const auto compare = [&](const std::vector<Row> &rows) {
         ++mine.scans;
@@ -355,8 +354,8 @@ TEST_F(MixedRows, UninstallAndInstallUnderCallersThatConnectAndGoChangeNoAnswer)
     if (s.other > 0 && total.other == 0) total.firstOther = s.firstOther;
     total.other += s.other;
   }
-  std::cout << "callers: " << total.scans << " scans, " << total.wrong << " wrong, "
-            << total.absent << " refused for absent functions, " << total.other
+  std::cout << "callers: " << total.scans << " scans, " << total.wrong << " wrong, " << total.absent
+            << " refused for absent functions, " << total.other
             << " other failures; uninstalls: " << dropped << " dropped the set, " << stopped
             << " stopped part way for a session that connected meanwhile, " << refused
             << " refused\n";

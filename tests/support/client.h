@@ -204,7 +204,7 @@ inline const std::string ALL_FUNCTIONS = "IsDate,IsNumeric,ymdToDate";
 inline std::string uninstallScript() {
   const char *kind = std::getenv("LOOSETYPE_SERVER_KIND");
   return kind != nullptr && std::string(kind).rfind("mysql-", 0) == 0 ? "mysql/uninstall.sql"
-                                                                     : "uninstall.sql";
+                                                                      : "uninstall.sql";
 }
 
 // Run first in a session, waits (up to 30 s) until no other client session is
