@@ -92,7 +92,9 @@ BEGIN NOT ATOMIC
     -- a session that connects meanwhile can hold only the function dropped
     -- last, so the server never keeps two dropped functions in use, which
     -- it could no longer tell apart. A system thread has no host; the event
-    -- scheduler and a replica's connection run no statement of their own.
+    -- scheduler and a replica's connection run no statement of their own,
+    -- nor does a session still logging in or a server's own thread that
+    -- shows itself as one (Group Replication's), while it runs none.
     WHILE i < 3 DO
       SET i = i + 1, function_name = ELT(i, 'IsDate', 'IsNumeric', 'ymdToDate');
       -- Read before the sessions, so that a statement counted here belongs
@@ -101,7 +103,8 @@ BEGIN NOT ATOMIC
       WHERE VARIABLE_NAME = 'PREPARED_STMT_COUNT';
       SELECT GROUP_CONCAT(ID ORDER BY ID) INTO users FROM information_schema.PROCESSLIST
       WHERE ID <> CONNECTION_ID() AND COMMAND NOT IN ('Daemon', 'Binlog Dump')
-        AND NOT (USER = 'system user' AND HOST = '');
+        AND NOT (USER = 'system user' AND HOST = '')
+        AND NOT (COMMAND = 'Connect' AND INFO IS NULL);
       IF users IS NOT NULL THEN
         SET message = LEFT(IF(i = 1,
           CONCAT('loosetype: not uninstalled: sessions ', users,

@@ -223,7 +223,8 @@ inline void defineUntilAlone(Connection &sql) {
       " WHILE tries < 600 AND EXISTS (SELECT 1 FROM " +
       list +
       " WHERE ID <> CONNECTION_ID() AND COMMAND NOT IN ('Daemon', 'Binlog Dump', 'Binlog Dump "
-      "GTID') AND NOT (USER = 'system user' AND COALESCE(HOST, '') = '')) DO"
+      "GTID') AND NOT (USER = 'system user' AND COALESCE(HOST, '') = '')"
+      " AND NOT (COMMAND = 'Connect' AND INFO IS NULL)) DO"
       "   DO SLEEP(0.05); SET tries = tries + 1;"
       " END WHILE;"
       " END");
