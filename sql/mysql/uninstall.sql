@@ -39,7 +39,8 @@
 -- A client session is one with a host, other than the event scheduler and a
 -- replica's connection, which run no statement of their own, and other than
 -- a session still logging in or a server's own thread that shows itself as
--- one (Group Replication's), while it runs none; the statement
+-- one while it runs no statement (Group Replication's applier module shows
+-- its name there); the statement
 -- that reads them is the script's own prepared statement. A call of one
 -- of the functions in an object is its bare name in any letter case, not a
 -- stored function's `db`.`IsDate`(...) nor a longer name that ends alike;
@@ -53,7 +54,8 @@ PREPARE loosetype_sessions FROM
   'SELECT GROUP_CONCAT(ID ORDER BY ID) INTO @loosetype_sessions FROM performance_schema.processlist
    WHERE ID <> CONNECTION_ID() AND COMMAND NOT IN (''Daemon'', ''Binlog Dump'', ''Binlog Dump GTID'')
      AND NOT (USER = ''system user'' AND COALESCE(HOST, '''') = '''')
-     AND NOT (COMMAND = ''Connect'' AND INFO IS NULL)';
+     AND NOT (COMMAND = ''Connect''
+              AND (INFO IS NULL OR INFO = ''Group replication applier module''))';
 SET @loosetype_registered =
   EXISTS (SELECT 1 FROM mysql.func WHERE name IN ('IsDate', 'IsNumeric', 'ymdToDate')),
   @loosetype_anyway = COALESCE(@loosetype_uninstall_anyway, 0) = 1,

@@ -224,7 +224,8 @@ inline void defineUntilAlone(Connection &sql) {
       list +
       " WHERE ID <> CONNECTION_ID() AND COMMAND NOT IN ('Daemon', 'Binlog Dump', 'Binlog Dump "
       "GTID') AND NOT (USER = 'system user' AND COALESCE(HOST, '') = '')"
-      " AND NOT (COMMAND = 'Connect' AND INFO IS NULL)) DO"
+      " AND NOT (COMMAND = 'Connect'"
+      "          AND (INFO IS NULL OR INFO = 'Group replication applier module'))) DO"
       "   DO SLEEP(0.05); SET tries = tries + 1;"
       " END WHILE;"
       " END");
