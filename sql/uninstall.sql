@@ -95,12 +95,12 @@ BEGIN NOT ATOMIC
     -- scheduler and a replica's connection run no statement of their own,
     -- nor does a session still logging in or a server's own thread that
     -- shows itself as one (Group Replication's), while it runs none.
+    -- Read before the sessions, so that a statement counted here belongs to
+    -- this session or to one that the first look at the sessions finds.
+    SELECT VARIABLE_VALUE INTO prepared FROM information_schema.GLOBAL_STATUS
+    WHERE VARIABLE_NAME = 'PREPARED_STMT_COUNT';
     WHILE i < 3 DO
       SET i = i + 1, function_name = ELT(i, 'IsDate', 'IsNumeric', 'ymdToDate');
-      -- Read before the sessions, so that a statement counted here belongs
-      -- to this session or to one that the sessions' check then finds.
-      SELECT VARIABLE_VALUE INTO prepared FROM information_schema.GLOBAL_STATUS
-      WHERE VARIABLE_NAME = 'PREPARED_STMT_COUNT';
       SELECT GROUP_CONCAT(ID ORDER BY ID) INTO users FROM information_schema.PROCESSLIST
       WHERE ID <> CONNECTION_ID() AND COMMAND NOT IN ('Daemon', 'Binlog Dump')
         AND NOT (USER = 'system user' AND HOST = '')

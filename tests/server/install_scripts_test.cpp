@@ -24,15 +24,6 @@ namespace {
 
 using namespace loosetype::test;
 
-// The user's stored functions, called by their full names: "42 43" while
-// both are there with their bodies, else the server's message.
-std::string stored(Connection &sql) {
-  const std::string call =
-      "SELECT CONCAT_WS(' ', loosetype_shop.IsDate('x'), loosetype_shop.IsNumeric('x'))";
-  if (const std::optional<std::string> failure = sql.failure(call)) return *failure;
-  return sql.value(call).value_or("NULL");
-}
-
 // Sets the session's override of uninstall.sql's check for objects.
 const char *const ANYWAY = "SET @loosetype_uninstall_anyway = 1";
 
@@ -49,17 +40,13 @@ const std::string ALONE_ANYWAY = std::string(UNTIL_ALONE) + "; " + ANYWAY;
 
 class InstallScripts : public ::testing::Test {
  protected:
-  static std::string uninstall() { return uninstallScript(); }
   // A stored function can take a loadable function's name only while no
   // loadable function holds it: the user made theirs before installing.
   void SetUp() override {
     Connection c;
     defineUntilAlone(c);
     uninstallAlone(c, true);
-    c.query(
-        "DROP DATABASE IF EXISTS loosetype_shop; CREATE DATABASE loosetype_shop;"
-        "CREATE FUNCTION loosetype_shop.IsDate(x TEXT) RETURNS INT DETERMINISTIC RETURN 42;"
-        "CREATE FUNCTION loosetype_shop.IsNumeric(x TEXT) RETURNS INT DETERMINISTIC RETURN 43;");
+    makeStoredFunctions(c);
   }
   static void TearDownTestSuite() {
     Connection c;
@@ -87,7 +74,7 @@ TEST_F(InstallScripts, StoredFunctionsOfTheSameNamesSurviveEveryRun) {
     EXPECT_EQ(stored(sql), "42 43");
     // With nothing registered, a client that goes on past errors drops no
     // stored function of the names either.
-    EXPECT_EQ(runScript(uninstall(), std::string("--force ") + database).status, 0);
+    EXPECT_EQ(runScript(uninstallScript(), std::string("--force ") + database).status, 0);
     EXPECT_EQ(stored(sql), "42 43");
     Connection fresh;  // the uninstall leaves information_schema current
     if (*database != '\0') {
@@ -161,33 +148,30 @@ TEST_F(InstallScripts, UninstallRefusesWhileObjectsUseTheFunctions) {
        "CREATE VIEW loosetype_shop.longer AS SELECT loosetype_shop.MyIsDate('x') AS a",
        nullptr, false},
   };
-  const bool mysql = uninstall() != "uninstall.sql";
+  const bool mysql = mySqlKind();
   for (const auto &c : cases) {
     SCOPED_TRACE(c.create);
     if (c.column && mysql) continue;
     {
       Connection sql;
-      sql.query(
-          "DROP DATABASE loosetype_shop; CREATE DATABASE loosetype_shop;"
-          "CREATE FUNCTION loosetype_shop.IsDate(x TEXT) RETURNS INT DETERMINISTIC RETURN 42;"
-          "CREATE FUNCTION loosetype_shop.IsNumeric(x TEXT) RETURNS INT DETERMINISTIC RETURN 43");
+      makeStoredFunctions(sql);
       sql.query(sqlScript("install.sql"));
       sql.query(c.create);
     }
     if (c.object == nullptr) {
-      EXPECT_EQ(runScript(uninstall(), "", UNTIL_ALONE).status, 0);
+      EXPECT_EQ(runScript(uninstallScript(), "", UNTIL_ALONE).status, 0);
       EXPECT_EQ(registeredNow(), "");
       continue;
     }
     for (const char *options : {"", "--force", "--force loosetype_shop"}) {
-      const ClientRun run = runScript(uninstall(), options, UNTIL_ALONE);
+      const ClientRun run = runScript(uninstallScript(), options, UNTIL_ALONE);
       EXPECT_NE(run.output.find("loosetype: not uninstalled: the functions are used by " +
                                 std::string(c.object)),
                 std::string::npos)
           << options << ": " << run.output;
       EXPECT_EQ(registeredNow(), ALL_FUNCTIONS) << options;
     }
-    EXPECT_EQ(runScript(uninstall(), "--force loosetype_shop", ALONE_ANYWAY).status, 0);
+    EXPECT_EQ(runScript(uninstallScript(), "--force loosetype_shop", ALONE_ANYWAY).status, 0);
     Connection sql;
     EXPECT_EQ(registered(sql), "");
     EXPECT_EQ(stored(sql), "42 43");
@@ -213,11 +197,9 @@ bool refusedFor(const std::string &output, const std::vector<std::string> &ids) 
 // Waits (up to 30 s) until the session id is in a state that starts with
 // state, as the process list shows it.
 void untilState(Connection &sql, const std::string &id, const std::string &state) {
-  const std::string list = uninstallScript() == "uninstall.sql" ? "information_schema.PROCESSLIST"
-                                                                : "performance_schema.processlist";
   for (int tries = 0; tries < 600; ++tries) {
-    if (sql.value("SELECT COUNT(*) FROM " + list + " WHERE ID = " + id + " AND STATE LIKE '" +
-                  state + "%'") == "1")
+    if (sql.value("SELECT COUNT(*) FROM " + processList(sql) + " WHERE ID = " + id +
+                  " AND STATE LIKE '" + state + "%'") == "1")
       return;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -261,7 +243,7 @@ TEST_F(InstallScripts, UninstallRefusesWhileAnotherSessionIsConnected) {
     untilState(watcher, waiting_id, "Waiting for table");
     for (const char *options : {"", "--force"}) {
       for (const char *before : {"", ANYWAY}) {
-        const ClientRun run = runScript(uninstall(), options, before);
+        const ClientRun run = runScript(uninstallScript(), options, before);
         EXPECT_TRUE(refusedFor(run.output, sessions))
             << options << " " << before << ": " << run.output;
         EXPECT_EQ(registered(watcher), ALL_FUNCTIONS);
@@ -275,7 +257,7 @@ TEST_F(InstallScripts, UninstallRefusesWhileAnotherSessionIsConnected) {
     EXPECT_EQ(ran, (Row{"1", "1", "1"}));
     EXPECT_EQ(waited, (Row{"1", "0"}));
   }
-  EXPECT_EQ(runScript(uninstall(), "", ALONE_ANYWAY).status, 0);
+  EXPECT_EQ(runScript(uninstallScript(), "", ALONE_ANYWAY).status, 0);
   EXPECT_EQ(registeredNow(), "");
 }
 
@@ -296,7 +278,7 @@ TEST_F(InstallScripts, StatementsHeldBetweenExecutionsKeepTheirFunctions) {
     ASSERT_EQ(holder.query(EXECUTE)[0], (Row{"1", "1"}));
     ASSERT_EQ(holder.value("CALL loosetype_shop.check_day('2023-12-25')"), "1");
     for (const char *before : {"", ANYWAY}) {
-      const ClientRun run = runScript(uninstall(), "loosetype_shop", before);
+      const ClientRun run = runScript(uninstallScript(), "loosetype_shop", before);
       EXPECT_TRUE(refusedFor(run.output, {holder_id})) << run.output;
     }
     EXPECT_EQ(runScript("install.sql").status, 0);
@@ -306,14 +288,14 @@ TEST_F(InstallScripts, StatementsHeldBetweenExecutionsKeepTheirFunctions) {
 
     holder.query(UNTIL_ALONE);
     const std::optional<std::string> own =
-        holder.failure(ANYWAY + std::string(";") + sqlScript(uninstall()));
+        holder.failure(ANYWAY + std::string(";") + sqlScript(uninstallScript()));
     ASSERT_TRUE(own.has_value());
     EXPECT_NE(own->find("loosetype: not uninstalled: prepared statements are open"),
               std::string::npos)
         << *own;
     EXPECT_EQ(registered(holder), ALL_FUNCTIONS);
   }
-  EXPECT_EQ(runScript(uninstall(), "", ALONE_ANYWAY).status, 0);
+  EXPECT_EQ(runScript(uninstallScript(), "", ALONE_ANYWAY).status, 0);
   EXPECT_EQ(registeredNow(), "");
   EXPECT_EQ(runScript("install.sql").status, 0);
   Connection fresh;
@@ -339,13 +321,13 @@ TEST_F(InstallScripts, TwoUninstallsAtOnceDropNoStoredFunction) {
     }
     // One waits until it is alone, so that the two meet in most rounds.
     ClientRun first, second;
-    std::thread other([&] { second = runScript(uninstall(), "loosetype_shop"); });
-    first = runScript(uninstall(), "loosetype_shop", UNTIL_ALONE);
+    std::thread other([&] { second = runScript(uninstallScript(), "loosetype_shop"); });
+    first = runScript(uninstallScript(), "loosetype_shop", UNTIL_ALONE);
     other.join();
     EXPECT_TRUE(finished(first)) << first.output;
     EXPECT_TRUE(finished(second)) << second.output;
     EXPECT_EQ(stored(*std::make_unique<Connection>()), "42 43");
-    EXPECT_EQ(runScript(uninstall(), "loosetype_shop", UNTIL_ALONE).status, 0);
+    EXPECT_EQ(runScript(uninstallScript(), "loosetype_shop", UNTIL_ALONE).status, 0);
     Connection sql;
     EXPECT_EQ(registered(sql), "");
     ASSERT_EQ(stored(sql), "42 43");
@@ -374,7 +356,7 @@ TEST_F(InstallScripts, TheReadmesPrivilegesAreEnoughAndEachIsNeeded) {
       "GRANT SELECT ON mysql.func TO loosetype_dba@localhost;";
   // With information_schema current, where MySQL's uninstall drops, a DROP
   // FUNCTION IF EXISTS of a name no longer registered asks for ALTER ROUTINE.
-  const bool mysql = uninstall() != "uninstall.sql";
+  const bool mysql = mySqlKind();
   const std::string ROUTINES =
       mysql ? "GRANT ALTER ROUTINE ON *.* TO loosetype_dba@localhost;" : "";
   const std::string UNINSTALL =
@@ -427,7 +409,7 @@ TEST_F(InstallScripts, TheReadmesPrivilegesAreEnoughAndEachIsNeeded) {
              : nullptr},
   };
   const std::string socket = std::getenv("LOOSETYPE_SOCKET");
-  const std::string script = uninstall();
+  const std::string script = uninstallScript();
   for (const auto &c : cases) {
     SCOPED_TRACE(c.grants + (c.install ? " running install.sql" : "") +
                  (c.uninstall ? " running " + script : ""));

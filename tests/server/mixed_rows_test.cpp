@@ -246,14 +246,6 @@ std::vector<std::string> hiddenScans() {
   return {commented, "/* " + std::string(70000, 'x') + " */ " + CALLER_SCAN};
 }
 
-// What the callers saw.
-struct Seen {
-  long long scans = 0, wrong = 0;
-  long long absent = 0;    // statements refused because the functions were not there
-  long long other = 0;     // any other failure
-  std::string firstOther;  // its message
-};
-
 TEST_F(MixedRows, UninstallAndInstallUnderCallersThatConnectAndGoChangeNoAnswer) {
   const std::vector<std::string> scans = hiddenScans();
   std::vector<Row> reference;
@@ -263,19 +255,16 @@ TEST_F(MixedRows, UninstallAndInstallUnderCallersThatConnectAndGoChangeNoAnswer)
     // The user's stored functions of the same names, made while no loadable
     // function holds them.
     uninstallAlone(sql, true);
-    sql.query(
-        "DROP DATABASE IF EXISTS loosetype_shop; CREATE DATABASE loosetype_shop;"
-        "CREATE FUNCTION loosetype_shop.IsDate(x TEXT) RETURNS INT DETERMINISTIC RETURN 42;"
-        "CREATE FUNCTION loosetype_shop.IsNumeric(x TEXT) RETURNS INT DETERMINISTIC RETURN 43;");
+    makeStoredFunctions(sql);
     sql.query(sqlScript("install.sql"));
   }
   constexpr int CALLERS = 16;
   std::atomic<bool> done{false};
-  std::vector<Seen> seen(CALLERS);
+  std::vector<Load> seen(CALLERS);
   std::vector<std::thread> callers;
   for (int t = 0; t < CALLERS; ++t) {
     callers.emplace_back([&, t] {
-      Seen &mine = seen[t];
+      Load &mine = seen[t];
       std::mt19937 random(static_cast<unsigned>(t));
       // A statement that fails as it should while the functions are not
       // registered: the name is unknown (with no current database, that no
@@ -288,8 +277,8 @@ TEST_F(MixedRows, UninstallAndInstallUnderCallersThatConnectAndGoChangeNoAnswer)
             (message.find("Can't load function '") != std::string::npos &&
              message.find("Can't load function '*'") == std::string::npos))
           ++mine.absent;
-        else if (mine.other++ == 0)
-          mine.firstOther = message;
+        else if (mine.errors++ == 0)
+          mine.firstError = message;
       };
       const auto compare = [&](const std::vector<Row> &rows) {
         ++mine.scans;
@@ -346,30 +335,22 @@ TEST_F(MixedRows, UninstallAndInstallUnderCallersThatConnectAndGoChangeNoAnswer)
   for (std::thread &caller : callers) caller.join();
   dba()->query(sqlScript("install.sql"));  // an uninstall may have stopped part way
 
-  Seen total;
-  for (const Seen &s : seen) {
-    total.scans += s.scans;
-    total.wrong += s.wrong;
-    total.absent += s.absent;
-    if (s.other > 0 && total.other == 0) total.firstOther = s.firstOther;
-    total.other += s.other;
-  }
+  Load total;
+  for (const Load &load : seen) total.add(load);
   std::cout << "callers: " << total.scans << " scans, " << total.wrong << " wrong, " << total.absent
-            << " refused for absent functions, " << total.other
+            << " refused for absent functions, " << total.errors
             << " other failures; uninstalls: " << dropped << " dropped the set, " << stopped
             << " stopped part way for a session that connected meanwhile, " << refused
             << " refused\n";
   EXPECT_EQ(unexpected, "");
   EXPECT_EQ(total.wrong, 0);
-  EXPECT_EQ(total.other, 0) << total.firstOther;
+  EXPECT_EQ(total.errors, 0) << total.firstError;
   EXPECT_GT(dropped, 0) << "no uninstall found the callers gone";
   EXPECT_GT(refused, 0) << "no uninstall met a caller";
   Connection sql;
   EXPECT_TRUE(sql.alive());
   EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
-  EXPECT_EQ(sql.value("SELECT CONCAT_WS(' ', loosetype_shop.IsDate('x'),"
-                      " loosetype_shop.IsNumeric('x'))"),
-            "42 43");
+  EXPECT_EQ(stored(sql), "42 43");
   sql.query("DROP DATABASE loosetype_shop");
   EXPECT_EQ(serverLog().find("got signal"), std::string::npos) << serverLog();
 }

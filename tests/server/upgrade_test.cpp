@@ -33,7 +33,7 @@ const char *const VARIANT_IN_TABLES = " 7,7 7 variant";
 
 const std::string kind =
     std::getenv("LOOSETYPE_SERVER_KIND") ? std::getenv("LOOSETYPE_SERVER_KIND") : "mariadb";
-const bool onMySql = kind.rfind("mysql-", 0) == 0;
+const bool onMySql = mySqlKind();
 
 // The library to upgrade from: the one built as the server's own
 // distribution builds it, where the run names one.

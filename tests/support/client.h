@@ -198,13 +198,23 @@ inline std::string registered(Connection &sql) {
 }
 inline const std::string ALL_FUNCTIONS = "IsDate,IsNumeric,ymdToDate";
 
-// The uninstall script for the server that scripts/server.sh run started
-// (LOOSETYPE_SERVER_KIND): MySQL runs no compound statement outside a stored
-// program, so it has one of its own.
-inline std::string uninstallScript() {
+// Whether the server that scripts/server.sh run started is MySQL, as its
+// kind (LOOSETYPE_SERVER_KIND) says: for a test that has no connection at
+// hand, where isMySql would need one.
+inline bool mySqlKind() {
   const char *kind = std::getenv("LOOSETYPE_SERVER_KIND");
-  return kind != nullptr && std::string(kind).rfind("mysql-", 0) == 0 ? "mysql/uninstall.sql"
-                                                                      : "uninstall.sql";
+  return kind != nullptr && std::string(kind).rfind("mysql-", 0) == 0;
+}
+
+// The uninstall script for that server: MySQL runs no compound statement
+// outside a stored program, so it has one of its own.
+inline std::string uninstallScript() {
+  return mySqlKind() ? "mysql/uninstall.sql" : "uninstall.sql";
+}
+
+// The server's process list: MySQL's in performance_schema.
+inline std::string processList(Connection &sql) {
+  return isMySql(sql) ? "performance_schema.processlist" : "information_schema.PROCESSLIST";
 }
 
 // Run first in a session, waits (up to 30 s) until no other client session is
@@ -214,8 +224,7 @@ inline std::string uninstallScript() {
 // client session.
 inline const char *const UNTIL_ALONE = "CALL loosetype_test.until_alone()";
 inline void defineUntilAlone(Connection &sql) {
-  const std::string list =
-      isMySql(sql) ? "performance_schema.processlist" : "information_schema.PROCESSLIST";
+  const std::string list = processList(sql);
   sql.query("CREATE DATABASE IF NOT EXISTS loosetype_test");
   sql.query(
       "CREATE PROCEDURE IF NOT EXISTS loosetype_test.until_alone() BEGIN"
@@ -237,6 +246,24 @@ inline void uninstallAlone(Connection &sql, bool anyway = false) {
   sql.query(UNTIL_ALONE);
   if (anyway) sql.query("SET @loosetype_uninstall_anyway = 1");
   sql.query(sqlScript(uninstallScript()));
+}
+
+// A user's stored functions of two of the loadable functions' names, in the
+// database loosetype_shop, which they make anew; a stored function can take
+// such a name only while no loadable function holds it. stored() answers what
+// they answer, called by their full names: "42 43" while both are there with
+// their bodies, else the server's message.
+inline void makeStoredFunctions(Connection &sql) {
+  sql.query(
+      "DROP DATABASE IF EXISTS loosetype_shop; CREATE DATABASE loosetype_shop;"
+      "CREATE FUNCTION loosetype_shop.IsDate(x TEXT) RETURNS INT DETERMINISTIC RETURN 42;"
+      "CREATE FUNCTION loosetype_shop.IsNumeric(x TEXT) RETURNS INT DETERMINISTIC RETURN 43");
+}
+inline std::string stored(Connection &sql) {
+  const std::string call =
+      "SELECT CONCAT_WS(' ', loosetype_shop.IsDate('x'), loosetype_shop.IsNumeric('x'))";
+  if (const std::optional<std::string> failure = sql.failure(call)) return *failure;
+  return sql.value(call).value_or("NULL");
 }
 
 // Registers the functions with sql/install.sql and makes the tests' database.

@@ -18,8 +18,18 @@ namespace loosetype::test {
 struct Load {
   long long scans = 0;     // complete scans
   long long wrong = 0;     // rows whose answers differed from the reference
-  long long errors = 0;    // statements that failed
+  long long errors = 0;    // statements that failed (but those counted in absent)
   std::string firstError;  // the first failure's message
+  long long absent = 0;    // statements refused because the functions were not there
+
+  // Adds another connection's counts, keeping the first failure's message.
+  void add(const Load &other) {
+    scans += other.scans;
+    wrong += other.wrong;
+    absent += other.absent;
+    if (other.errors > 0 && errors == 0) firstError = other.firstError;
+    errors += other.errors;
+  }
 };
 
 // Opens `connections` connections with connect(), each scanning with `scan`
@@ -71,12 +81,7 @@ inline Load scanWhile(const std::function<std::unique_ptr<Connection>()> &connec
   }
   finish();
   Load total;
-  for (const Load &load : seen) {
-    total.scans += load.scans;
-    total.wrong += load.wrong;
-    if (load.errors > 0 && total.errors == 0) total.firstError = load.firstError;
-    total.errors += load.errors;
-  }
+  for (const Load &load : seen) total.add(load);
   return total;
 }
 
