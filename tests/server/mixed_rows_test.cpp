@@ -4,6 +4,7 @@
 // answers of many connections scanning at once, also while install.sql runs
 // again and again, and while the uninstall and install.sql run again and
 // again under callers that connect and go.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <iostream>
@@ -258,24 +259,38 @@ TEST_F(MixedRows, UninstallAndInstallUnderCallersThatConnectAndGoChangeNoAnswer)
     makeStoredFunctions(sql);
     sql.query(sqlScript("install.sql"));
   }
+  // A connection that connects while an uninstall runs, after its last look
+  // at the sessions and before a drop, can parse a statement on the function
+  // then dropped: the server renames that function `*`, and the statement
+  // fails by that name from then on. That is the failure such a statement
+  // should meet; in a session connected before the uninstall began, or
+  // while nothing was dropped, it would be a function dropped in use that
+  // the uninstall had not stopped for.
+  using Clock = std::chrono::steady_clock;
+  struct Span {
+    Clock::time_point from, to;
+  };
   constexpr int CALLERS = 16;
   std::atomic<bool> done{false};
   std::vector<Load> seen(CALLERS);
+  std::vector<std::vector<Span>> renamed(CALLERS);  // connections that met `*`
   std::vector<std::thread> callers;
   for (int t = 0; t < CALLERS; ++t) {
     callers.emplace_back([&, t] {
       Load &mine = seen[t];
       std::mt19937 random(static_cast<unsigned>(t));
+      Span connection;
       // A statement that fails as it should while the functions are not
       // registered: the name is unknown (with no current database, that no
       // database is selected), or, for a statement parsed as the function
-      // went, cannot be loaded by that name (never by the `*` of a function
-      // dropped in use).
+      // went, cannot be loaded by that name or by `*` (weighed once the
+      // uninstalls' times are known).
       const auto failed = [&](const std::string &message) {
-        if (message.find("does not exist") != std::string::npos ||
-            message.find("No database selected") != std::string::npos ||
-            (message.find("Can't load function '") != std::string::npos &&
-             message.find("Can't load function '*'") == std::string::npos))
+        if (message.find("Can't load function '*'") != std::string::npos)
+          renamed[t].push_back(connection);
+        else if (message.find("does not exist") != std::string::npos ||
+                 message.find("No database selected") != std::string::npos ||
+                 message.find("Can't load function '") != std::string::npos)
           ++mine.absent;
         else if (mine.errors++ == 0)
           mine.firstError = message;
@@ -286,7 +301,9 @@ TEST_F(MixedRows, UninstallAndInstallUnderCallersThatConnectAndGoChangeNoAnswer)
       };
       while (!done) {
         try {
+          connection.from = connection.to = Clock::now();
           Connection caller;
+          connection.to = Clock::now();
           // A prepared statement, held between round trips, and plain scans.
           const std::string &prepared = scans[random() % scans.size()];
           bool ready = true;
@@ -308,17 +325,21 @@ TEST_F(MixedRows, UninstallAndInstallUnderCallersThatConnectAndGoChangeNoAnswer)
   // The DBA, each script in a client session of its own, with the stored
   // functions' database current.
   long long dropped = 0, refused = 0, stopped = 0;
+  std::vector<Span> drops;  // the uninstalls that dropped a function
   std::string unexpected;
   const auto dba = [] {
     auto c = std::make_unique<Connection>();
     c->query("USE loosetype_shop");
     return c;
   };
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (unexpected.empty() && std::chrono::steady_clock::now() < end) {
+  const auto end = Clock::now() + std::chrono::seconds(60);
+  while (unexpected.empty() && Clock::now() < end) {
+    const Clock::time_point started = Clock::now();
     const std::optional<std::string> failure = dba()->failure(sqlScript(uninstallScript()));
+    const Span run{started, Clock::now()};
     if (!failure) {
       ++dropped;
+      drops.push_back(run);
       if (const auto install = dba()->failure(sqlScript("install.sql"))) unexpected = *install;
     } else if (failure->find("loosetype: not uninstalled: sessions ") != std::string::npos ||
                failure->find("loosetype: not uninstalled: prepared statements are open") !=
@@ -326,6 +347,7 @@ TEST_F(MixedRows, UninstallAndInstallUnderCallersThatConnectAndGoChangeNoAnswer)
       ++refused;  // the other refusal: a closed session's statements not yet freed
     } else if (failure->find("loosetype: uninstall stopped after ") != std::string::npos) {
       ++stopped;  // run again, as the message says, until the set is gone
+      drops.push_back(run);
     } else {
       unexpected = *failure;
     }
@@ -335,10 +357,25 @@ TEST_F(MixedRows, UninstallAndInstallUnderCallersThatConnectAndGoChangeNoAnswer)
   for (std::thread &caller : callers) caller.join();
   dba()->query(sqlScript("install.sql"));  // an uninstall may have stopped part way
 
+  long long racedDrops = 0;
+  for (int t = 0; t < CALLERS; ++t)
+    for (const Span &connection : renamed[t]) {
+      const bool duringDrop = std::any_of(drops.begin(), drops.end(), [&](const Span &run) {
+        return connection.from <= run.to && run.from <= connection.to;
+      });
+      if (duringDrop) {
+        ++seen[t].absent;
+        ++racedDrops;
+      } else if (seen[t].errors++ == 0) {
+        seen[t].firstError =
+            "Can't load function '*' in a session connected while no uninstall dropped";
+      }
+    }
   Load total;
   for (const Load &load : seen) total.add(load);
   std::cout << "callers: " << total.scans << " scans, " << total.wrong << " wrong, " << total.absent
-            << " refused for absent functions, " << total.errors
+            << " refused for absent functions (" << racedDrops
+            << " of them by '*', connected during a drop), " << total.errors
             << " other failures; uninstalls: " << dropped << " dropped the set, " << stopped
             << " stopped part way for a session that connected meanwhile, " << refused
             << " refused\n";
