@@ -11,7 +11,7 @@ need_packages "${BUILD_PACKAGES[@]}" "${SERVER_PACKAGES[@]}" libbenchmark-dev
 
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLOOSETYPE_BENCH=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "$build_jobs" >/dev/null
 "$build/bench/row_functions_bench" --benchmark_min_time=0.5
 echo
 "$root/scripts/server.sh" run "$build" "$build/bench/server_bench" "$@" </dev/null

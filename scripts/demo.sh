@@ -18,7 +18,7 @@ esac
 need_packages cmake make g++ libboost-date-time-dev mariadb-server mariadb-client
 build="$root/build"
 cmake -S "$root" -B "$build" -DLOOSETYPE_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target loosetype >/dev/null
+cmake --build "$build" -j "$build_jobs" --target loosetype >/dev/null
 
 tour() {
   local client=("$root/scripts/server.sh" client "$LOOSETYPE_SERVER_DIR")

@@ -36,6 +36,12 @@ CLANG_PACKAGES=(clang libclang-rt-dev)
 # dpkg-buildflags, and lintian.
 PACKAGE_PACKAGES=(dpkg-dev lintian)
 
+# How many compilers a build runs at once, and how many tests or fuzz targets
+# run side by side: CMake's and CTest's own settings when the environment
+# sets them, so a shared or small machine can bound both; else every core.
+build_jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+test_jobs=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+
 # `need_locale NAME` makes a locale such as de_DE.UTF-8 when it is missing.
 need_locale() {
   local name=$1 normal

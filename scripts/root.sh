@@ -143,8 +143,8 @@ root_build() {
   mkdir -p "$out"
   out=$(cd "$out" && pwd)
   (root_run --bind "$source" --bind "$out" "$suite" sh -c \
-    'cmake -S "$1" -B "$2" -DLOOSETYPE_TESTS=OFF >/dev/null && cmake --build "$2" -j "$(nproc)"' \
-    build "$source" "$out")
+    'cmake -S "$1" -B "$2" -DLOOSETYPE_TESTS=OFF >/dev/null && cmake --build "$2" -j "$3"' \
+    build "$source" "$out" "$build_jobs")
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then

@@ -21,14 +21,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
-jobs=$(nproc)
 
 # build DIR CMAKE_OPTIONS...: configures and builds the project in DIR.
 build() {
   local dir=$1
   shift
   cmake -S "$root" -B "$dir" -DLOOSETYPE_WERROR="${LOOSETYPE_WERROR:-ON}" "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" -j "$build_jobs"
 }
 
 # The locales the differential tests run in beside C: one whose radix
@@ -138,15 +137,15 @@ fuzz_target() {
     "$work" "$root/fuzz/corpus/$name" >"$root/build-clang/$name.log" 2>&1
 }
 
-# The fuzz targets side by side, one a core (at least two at once), in the
-# wall time they would take one after another for SECS each: with all five
-# at once each runs five times SECS.
+# The fuzz targets side by side, one a core or CTEST_PARALLEL_LEVEL at once
+# (at least two), in the wall time they would take one after another for
+# SECS each: with all five at once each runs five times SECS.
 fuzz() {
   local seconds=${1:-60}
   build_clang
   local targets=("$root"/build-clang/fuzz/fuzz_*)
   local count=${#targets[@]}
-  local at_once=$((jobs < 2 ? 2 : jobs < count ? jobs : count))
+  local at_once=$((test_jobs < 2 ? 2 : test_jobs < count ? test_jobs : count))
   local rounds=$(((count + at_once - 1) / at_once))
   local each=$((count * seconds / rounds)) first i findings=0
   echo "== $count fuzz targets, $at_once at once, ${each}s each"
