@@ -122,17 +122,21 @@ TEST_F(WhereAllowed, ATriggerStandsInForACheck) {
 }
 
 // As CREATE TABLE ... AS SELECT makes the columns: MariaDB's BIGINT, MySQL's INT.
+// The integer's display width is no part of its type, and MariaDB's has
+// changed between releases of 10.11 (the initialisers' max_length of 1 on
+// 10.11.18, 20 on 10.11.19), so the type is read without it.
 TEST_F(WhereAllowed, AnswersAreIntegersAndBinaryText) {
   sql.query(
       "DROP TABLE IF EXISTS loosetype_readme.types;"
       "CREATE TABLE loosetype_readme.types AS"
       " SELECT IsDate('x') AS a, IsNumeric('x') AS b, ymdToDate(23, 1, 5) AS c");
-  EXPECT_EQ(sql.value("SELECT GROUP_CONCAT(COLUMN_NAME, ' ', COLUMN_TYPE, ' ', IS_NULLABLE, ' ',"
+  EXPECT_EQ(sql.value("SELECT GROUP_CONCAT(COLUMN_NAME, ' ',"
+                      " IF(DATA_TYPE LIKE '%int', DATA_TYPE, COLUMN_TYPE), ' ', IS_NULLABLE, ' ',"
                       " IFNULL(COLUMN_DEFAULT, '-') ORDER BY COLUMN_NAME)"
                       " FROM information_schema.COLUMNS"
                       " WHERE TABLE_SCHEMA = 'loosetype_readme' AND TABLE_NAME = 'types'"),
             isMySql(sql) ? "a int NO 0,b int NO 0,c varbinary(10) YES -"
-                         : "a bigint(20) NO -,b bigint(20) NO -,c varbinary(10) YES NULL");
+                         : "a bigint NO -,b bigint NO -,c varbinary(10) YES NULL");
   // Binary text has no letter case; converted, it has the connection's.
   EXPECT_EQ(sql.value("SELECT CONCAT_WS(' ', CHARSET(ymdToDate(23, 1, 5)),"
                       " LOWER(CONCAT('A', ymdToDate(23, 1, 5))),"
