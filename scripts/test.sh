@@ -33,6 +33,7 @@ build() {
 # The locales the differential tests run in beside C: one whose radix
 # character is a comma, one whose radix character (U+066B) is two bytes.
 need_locales() {
+  need_packages locales  # also the sources the tests make their own locale from
   need_locale de_DE.UTF-8
   need_locale ps_AF.UTF-8
 }
@@ -62,11 +63,12 @@ exports() {
   done
 }
 
-# sanitized DIR CMAKE_OPTIONS...: the unit tests, built for Debug in DIR.
+# sanitized DIR CMAKE_OPTIONS...: the unit tests, built for Debug in DIR; they
+# replay the fuzz targets' seeds and what a fuzz run grew (build-clang/corpus/).
 sanitized() {
   local dir=$1
   shift
-  build "$dir" -DCMAKE_BUILD_TYPE=Debug "$@"
+  build "$dir" -DCMAKE_BUILD_TYPE=Debug -DLOOSETYPE_FUZZ_CORPUS="$root/build-clang/corpus" "$@"
   ctest --test-dir "$dir" --output-on-failure -L unit
 }
 
@@ -125,35 +127,40 @@ clang_unit() {
   ctest --test-dir "$root/build-clang" --output-on-failure -L unit
 }
 
-# fuzz_target TARGET SECS: one fuzz target for SECS seconds, its log in
-# build-clang/; fails on a finding.
+# fuzz_target TARGET SECS SEED: one fuzz target for SECS seconds from the
+# random seed SEED, its log in build-clang/; fails on a finding.
 fuzz_target() {
-  local target=$1 seconds=$2 name work
+  local target=$1 seconds=$2 seed=$3 name work
   name=$(basename "$target")
   # New inputs go to a scratch corpus; the seeds in the repository stay as they are.
   work="$root/build-clang/corpus/$name"
   mkdir -p "$work"
-  "$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$root/build-clang/$name-" \
+  "$target" -seed="$seed" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$root/build-clang/$name-" \
     "$work" "$root/fuzz/corpus/$name" >"$root/build-clang/$name.log" 2>&1
 }
 
 # The fuzz targets side by side, one a core or CTEST_PARALLEL_LEVEL at once
 # (at least two), in the wall time they would take one after another for
-# SECS each: with all five at once each runs five times SECS.
+# SECS each: with all five at once each runs five times SECS. Each starts from
+# the same random seed, LOOSETYPE_FUZZ_SEED or a new one, which it prints so
+# that a run can be repeated; what each grows is kept in build-clang/corpus/,
+# which the sanitizer builds replay.
 fuzz() {
   local seconds=${1:-60}
+  local seed=${LOOSETYPE_FUZZ_SEED:-$((($(od -An -N4 -tu4 /dev/urandom) % 2147483647) + 1))}
   build_clang
   local targets=("$root"/build-clang/fuzz/fuzz_*)
   local count=${#targets[@]}
   local at_once=$((test_jobs < 2 ? 2 : test_jobs < count ? test_jobs : count))
   local rounds=$(((count + at_once - 1) / at_once))
   local each=$((count * seconds / rounds)) first i findings=0
-  echo "== $count fuzz targets, $at_once at once, ${each}s each"
+  echo "== $count fuzz targets, $at_once at once, ${each}s each, seed $seed" \
+    "(LOOSETYPE_FUZZ_SEED=$seed scripts/test.sh fuzz $seconds repeats it)"
   local failed=()
   for ((first = 0; first < count; first += at_once)); do
     local pids=()
     for ((i = first; i < first + at_once && i < count; i++)); do
-      fuzz_target "${targets[i]}" "$each" &
+      fuzz_target "${targets[i]}" "$each" "$seed" &
       pids[i]=$!
     done
     for i in "${!pids[@]}"; do

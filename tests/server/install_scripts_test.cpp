@@ -372,41 +372,51 @@ TEST_F(InstallScripts, TheReadmesPrivilegesAreEnoughAndEachIsNeeded) {
     bool uninstall;       // else installed only
     const char *before;   // run before the uninstall, in its session
     const char *failure;  // nothing when every run succeeds
+    bool registered;      // the functions are registered afterwards
   } cases[] = {
-      {BOTH, true, true, nullptr, nullptr},
-      {INSTALL, true, false, nullptr, nullptr},
+      {BOTH, true, true, nullptr, nullptr, false},
+      {INSTALL, true, false, nullptr, nullptr, true},
+      // The check of what was kept reads mysql.func once the functions are
+      // registered.
       {"GRANT INSERT ON mysql.* TO loosetype_dba@localhost", true, false, nullptr,
-       "SELECT command denied to user 'loosetype_dba'@'localhost' for table"},
+       "SELECT command denied to user 'loosetype_dba'@'localhost' for table", true},
       {"GRANT INSERT ON mysql.func TO loosetype_dba@localhost;"
        "GRANT SELECT ON mysql.func TO loosetype_dba@localhost",
        true, false, nullptr,
-       "Access denied for user 'loosetype_dba'@'localhost' to database 'mysql'"},
-      {UNINSTALL, false, true, nullptr, nullptr},
+       "Access denied for user 'loosetype_dba'@'localhost' to database 'mysql'", false},
+      {UNINSTALL, false, true, nullptr, nullptr, false},
       {"GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
        "GRANT SELECT, SHOW VIEW, TRIGGER, EVENT ON *.* TO loosetype_dba@localhost;",
-       false, true, nullptr, SEE_ALL},
+       false, true, nullptr, SEE_ALL, true},
       {"GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
        "GRANT SELECT, SHOW VIEW, TRIGGER, PROCESS ON *.* TO loosetype_dba@localhost;",
-       false, true, nullptr, SEE_ALL},
+       false, true, nullptr, SEE_ALL, true},
+      // Without SELECT the uninstall cannot read mysql.func, before any check.
+      {"GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
+       "GRANT SHOW VIEW, TRIGGER, EVENT, PROCESS ON *.* TO loosetype_dba@localhost;",
+       false, true, nullptr, "SELECT command denied to user 'loosetype_dba'@'localhost' for table",
+       true},
       // Once the DBA has decided to drop the functions all the same, the
       // objects need not be seen; the sessions still must.
       {"GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
        "GRANT SELECT ON mysql.func TO loosetype_dba@localhost;"
        "GRANT PROCESS ON *.* TO loosetype_dba@localhost;" +
            ROUTINES,
-       false, true, ANYWAY, nullptr},
+       false, true, ANYWAY, nullptr, false},
       {"GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
        "GRANT SELECT, SHOW VIEW, TRIGGER, EVENT ON *.* TO loosetype_dba@localhost;" +
            ROUTINES,
-       false, true, ANYWAY, SEE_ALL},
+       false, true, ANYWAY, SEE_ALL, true},
       {"GRANT SELECT, SHOW VIEW, TRIGGER, EVENT, PROCESS ON *.* TO loosetype_dba@localhost;", false,
-       true, nullptr, "Access denied for user 'loosetype_dba'@'localhost' to database 'mysql'"},
+       true, nullptr, "Access denied for user 'loosetype_dba'@'localhost' to database 'mysql'",
+       true},
       {mysql ? "GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
                "GRANT SELECT, SHOW VIEW, TRIGGER, EVENT, PROCESS ON *.* TO loosetype_dba@localhost"
              : UNINSTALL,
        false, true, nullptr,
        mysql ? "Access denied for user 'loosetype_dba'@'localhost' to database 'information_schema'"
-             : nullptr},
+             : nullptr,
+       false},
   };
   const std::string socket = std::getenv("LOOSETYPE_SOCKET");
   const std::string script = uninstallScript();
@@ -431,18 +441,13 @@ TEST_F(InstallScripts, TheReadmesPrivilegesAreEnoughAndEachIsNeeded) {
       Connection dba(socket, "loosetype_dba", password);
       if (c.install) {
         failure = runTwice(dba, "install.sql");
-        if (!failure) {
-          EXPECT_EQ(registeredNow(), ALL_FUNCTIONS);
-        }
       }
       if (!failure && c.uninstall) {
         dba.query(UNTIL_ALONE);
         failure = runTwice(dba, script, c.before);
-        if (!failure) {
-          EXPECT_EQ(registered(dba), "");
-        }
       }
     }
+    EXPECT_EQ(registeredNow(), c.registered ? ALL_FUNCTIONS : "");
     if (c.failure == nullptr) {
       EXPECT_EQ(failure, std::nullopt);
     } else {

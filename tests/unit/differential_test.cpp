@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 // The library's own scanning and formatting against the plain C library, over
-// random inputs, in the C locale, in one whose radix character is a comma and
-// in one whose radix character is two bytes.
+// random inputs, in the C locale, in one whose radix character is a comma, in
+// one whose radix character is two bytes and in one in which a byte from 0x80
+// up is white space.
 #include <langinfo.h>
 #include <locale.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -27,6 +30,21 @@ const char *const COMMA_LOCALE = "de_DE.UTF-8";
 // Its radix character is U+066B, the two bytes D9 AB.
 const char *const TWO_BYTE_RADIX_LOCALE = "ps_AF.UTF-8";
 const char *const TWO_BYTE_RADIX = "\xD9\xAB";
+// Latin-1 whose no-break space, 0xA0, is white space; the test's own, which
+// CTest makes (tests/unit/latin1_nbsp_space) in LOOSETYPE_TEST_LOCPATH.
+const char *const NBSP_SPACE_LOCALE = "latin1_nbsp_space";
+
+// Opens a locale installed on the machine, or the test's own.
+locale_t openLocale(const char *name) {
+  if (std::strcmp(name, NBSP_SPACE_LOCALE) != 0) return newlocale(LC_ALL_MASK, name, nullptr);
+  const char *path = std::getenv("LOOSETYPE_TEST_LOCPATH");
+  if (path == nullptr) return nullptr;
+  // The C library reads LOCPATH at each opening, and then only there.
+  setenv("LOCPATH", path, 1);
+  const locale_t locale = newlocale(LC_ALL_MASK, name, nullptr);
+  unsetenv("LOCPATH");
+  return locale;
+}
 
 // Texts made mostly of what numbers and dates are made of, and some noise.
 class Texts {
@@ -83,9 +101,9 @@ class Texts {
 template <typename Body>
 void inEveryLocale(Body body) {
   body("C");
-  for (const char *name : {COMMA_LOCALE, TWO_BYTE_RADIX_LOCALE}) {
-    locale_t locale = newlocale(LC_ALL_MASK, name, nullptr);
-    ASSERT_NE(locale, nullptr) << name << " is not installed: scripts/test.sh makes it";
+  for (const char *name : {COMMA_LOCALE, TWO_BYTE_RADIX_LOCALE, NBSP_SPACE_LOCALE}) {
+    locale_t locale = openLocale(name);
+    ASSERT_NE(locale, nullptr) << name << " is not installed: scripts/test.sh and CTest make it";
     const locale_t before = uselocale(locale);
     body(name);
     uselocale(before);
@@ -169,6 +187,34 @@ TEST(Differential, ATwoByteRadixReadsAsStrtodReadsIt) {
   freelocale(locale);
 }
 
+TEST(Differential, WhiteSpaceIsWhatIsspaceSaysInTheLocale) {
+  const std::string nbsp = "\xA0", date = "2023-12-25";
+  const struct {
+    std::string text;
+    long long isDate, isNumeric;
+  } cases[] = {
+      {nbsp + date + nbsp, 1, 0},
+      {nbsp + "12" + nbsp, 0, 1},
+      {std::string(40, '\xA0') + date + std::string(40, '\xA0'), 1, 0},
+      {date + std::string(21, '\xA0') + "x", 0, 0},  // past the window only white space
+      {date + nbsp + "1", 0, 0},
+      {nbsp, 0, 0},
+  };
+  locale_t locale = openLocale(NBSP_SPACE_LOCALE);
+  ASSERT_NE(locale, nullptr) << "CTest makes " << NBSP_SPACE_LOCALE;
+  const locale_t before = uselocale(locale);
+  EXPECT_NE(std::isspace(0xA0), 0);
+  for (const auto &c : cases) {
+    EXPECT_EQ(callIsDate(Text(c.text)), c.isDate) << '"' << c.text << '"';
+    EXPECT_EQ(callIsNumeric(Text(c.text)), c.isNumeric) << '"' << c.text << '"';
+  }
+  EXPECT_EQ(callYmdToDate(Text(nbsp + "2023" + nbsp), Text(nbsp + "12"), Text("25" + nbsp)), date);
+  uselocale(before);
+  freelocale(locale);
+  // Not in the C locale.
+  EXPECT_EQ(callIsDate(Text(nbsp + date)), 0);
+}
+
 TEST(Differential, FormatDecimalWritesAsSnprintf) {
   Texts texts;
   for (int i = 0; i < ROUNDS; ++i) {
@@ -184,9 +230,16 @@ TEST(Differential, FormatDecimalWritesAsSnprintf) {
 }
 
 TEST(Differential, ReadIntegerReadsAsStrtoll) {
+  // The texts at either limit first, where reading saturates, then random ones.
+  const char *const limits[] = {"9223372036854775806",  "9223372036854775807",
+                                "9223372036854775808",  "99999999999999999999",
+                                "-9223372036854775807", "-9223372036854775808",
+                                "-9223372036854775809", "+00009223372036854775807",
+                                "922337203685477580",   "-922337203685477580"};
   Texts texts;
   for (int i = 0; i < ROUNDS; ++i) {
-    std::string text = texts.next(30);
+    std::string text =
+        i < static_cast<int>(sizeof limits / sizeof limits[0]) ? limits[i] : texts.next(30);
     text = text.substr(0, text.find('\0'));
     while (!text.empty() && reference::space(text[0])) text.erase(0, 1);  // as callers pass it
     char *end;
