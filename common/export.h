@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// Marks the eleven functions the library exports; everything else is hidden.
+// Marks what the library exports (cmake/Functions.cmake); everything else is hidden.
 #pragma once
 
 #define LOOSETYPE_EXPORT __attribute__((visibility("default")))

@@ -48,7 +48,7 @@ tests() {
 }
 
 # The library alone in each build type with each compiler, its dynamic
-# symbols checked to be the eleven functions (build-exports/).
+# symbols checked against cmake/Functions.cmake (build-exports/).
 exports() {
   need_packages "${BUILD_PACKAGES[@]}" "${CLANG_PACKAGES[@]}"
   local compiler type dir

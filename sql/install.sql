@@ -25,5 +25,8 @@ SET SESSION default_storage_engine = COALESCE(
    FROM mysql.func
    WHERE name IN ('IsDate', 'IsNumeric', 'ymdToDate')
      AND NOT (dl = 'loosetype.so' AND type = 'function'
-              AND ret = IF(name = 'ymdToDate', 0, 2))),
+              AND ret = CASE name
+                             WHEN 'IsDate' THEN 2
+                             WHEN 'IsNumeric' THEN 2
+                             WHEN 'ymdToDate' THEN 0 END)),
   @@session.default_storage_engine);

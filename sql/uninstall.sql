@@ -44,6 +44,7 @@ BEGIN NOT ATOMIC
   DECLARE message TEXT;
   DECLARE i INT DEFAULT 0;
   DECLARE function_name TEXT;
+  DECLARE dropped TEXT;
   DECLARE prepared BIGINT;
 
   -- With none of the names registered there is nothing to do, nor to check.
@@ -100,7 +101,8 @@ BEGIN NOT ATOMIC
     SELECT VARIABLE_VALUE INTO prepared FROM information_schema.GLOBAL_STATUS
     WHERE VARIABLE_NAME = 'PREPARED_STMT_COUNT';
     WHILE i < 3 DO
-      SET i = i + 1, function_name = ELT(i, 'IsDate', 'IsNumeric', 'ymdToDate');
+      SET i = i + 1, dropped = function_name,
+          function_name = ELT(i, 'IsDate', 'IsNumeric', 'ymdToDate');
       SELECT GROUP_CONCAT(ID ORDER BY ID) INTO users FROM information_schema.PROCESSLIST
       WHERE ID <> CONNECTION_ID() AND COMMAND NOT IN ('Daemon', 'Binlog Dump')
         AND NOT (USER = 'system user' AND HOST = '')
@@ -109,7 +111,7 @@ BEGIN NOT ATOMIC
         SET message = LEFT(IF(i = 1,
           CONCAT('loosetype: not uninstalled: sessions ', users,
                  ' are connected and may hold the functions: run it again once every other client has disconnected'),
-          CONCAT('loosetype: uninstall stopped after ', ELT(i - 1, 'IsDate', 'IsNumeric'),
+          CONCAT('loosetype: uninstall stopped after ', dropped,
                  ': sessions ', users,
                  ' connected while it ran: run it again once every other client has disconnected')),
           400);

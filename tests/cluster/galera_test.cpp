@@ -60,7 +60,7 @@ class Galera : public ::testing::Test {
     return false;
   }
 
-  // Whether node i lists the three names in its mysql.func, soon.
+  // Whether node i lists every name in its mysql.func, soon.
   bool registrationArrived(int i) {
     return eventually([&] { return registered(node(i)) == ALL_FUNCTIONS; });
   }
@@ -91,7 +91,7 @@ TEST_F(Galera, OneInstallReachesEveryNodeAndADropStaysOnItsNode) {
   }
 
   node(2).query("DROP FUNCTION IsDate");
-  EXPECT_EQ(registered(node(2)), "IsNumeric,ymdToDate");
+  EXPECT_EQ(registered(node(2)), allFunctionsBut("IsDate"));
   EXPECT_EQ(registered(node(1)), ALL_FUNCTIONS);
   EXPECT_EQ(registered(node(3)), ALL_FUNCTIONS);
 

@@ -103,7 +103,8 @@ dump "$source_dir" --databases shop --routines >"$work/shop.sql"
 dump "$source_dir" --system=udfs --insert-ignore >"$work/udfs.sql"
 dump "$source_dir" --system=udfs >"$work/udfs-plain.sql"
 check "--system=udfs --insert-ignore writes CREATE FUNCTION IF NOT EXISTS for each function" \
-  3 "$(grep -c "^CREATE FUNCTION IF NOT EXISTS .* SONAME 'loosetype.so';$" "$work/udfs.sql")"
+  "$(sql "$source_dir" -N -e "SELECT COUNT(*) FROM mysql.func WHERE dl = 'loosetype.so'")" \
+  "$(grep -c "^CREATE FUNCTION IF NOT EXISTS .* SONAME 'loosetype.so';$" "$work/udfs.sql")"
 check "--routines carries no registration" "" "$(grep -i 'SONAME' "$work/shop.sql" || true)"
 
 # Without the functions: the restore stops at the CREATE TABLE; with --force

@@ -104,7 +104,8 @@ TEST_F(InstallScripts, InstallKeepsAnotherRegistrationAndNamesIt) {
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.output.find("loosetype: other registration kept: " + name), std::string::npos)
         << run.output;
-    EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func"), "3") << "the others are registered";
+    EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func"), FUNCTION_COUNT)
+        << "the others are registered";
     EXPECT_EQ(
         sql.value("SELECT CONCAT(name, ' ', ret) FROM mysql.func WHERE name = '" + name + "'"),
         c.kept);

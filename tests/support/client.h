@@ -4,6 +4,7 @@
 // names in LOOSETYPE_SQL_USER.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -196,7 +197,16 @@ inline std::string registered(Connection &sql) {
           "WHERE dl = 'loosetype.so'")
       .value_or("");
 }
-inline const std::string ALL_FUNCTIONS = "IsDate,IsNumeric,ymdToDate";
+inline const std::string ALL_FUNCTIONS = LOOSETYPE_FUNCTIONS;
+// How many there are.
+inline const std::string FUNCTION_COUNT =
+    std::to_string(std::count(ALL_FUNCTIONS.begin(), ALL_FUNCTIONS.end(), ',') + 1);
+// What registered() answers once `name` alone is dropped.
+inline std::string allFunctionsBut(const std::string &name) {
+  std::string rest = "," + ALL_FUNCTIONS + ",";
+  rest.erase(rest.find("," + name + ","), name.size() + 1);
+  return rest.substr(1, rest.size() - 2);
+}
 
 // Whether the server that scripts/server.sh run started is MySQL, as its
 // kind (LOOSETYPE_SERVER_KIND) says: for a test that has no connection at
