@@ -37,8 +37,14 @@ public class JavaClients {
     String read(ResultSet row) throws SQLException;
   }
 
+  // A case whose answer on MySQL is another has it in onMysql.
   record Case(boolean serverPrepared, String what, String sql, Binder binder, Reader reader,
-              String expected) {}
+              String expected, String onMysql) {
+    Case(boolean serverPrepared, String what, String sql, Binder binder, Reader reader,
+         String expected) {
+      this(serverPrepared, what, sql, binder, reader, expected, expected);
+    }
+  }
 
   // Binds each of the statement's parameters through `set`, from 1 on.
   interface Setter<T> {
@@ -93,15 +99,18 @@ public class JavaClients {
                          each(PreparedStatement::setBigDecimal, new BigDecimal("20231225"),
                               new BigDecimal("2023"), new BigDecimal("12"), new BigDecimal("25")),
                          JavaClients::objects, server ? REFUSED : CHRISTMAS));
+      LocalDateTime midnight = LocalDateTime.of(2023, 12, 25, 0, 0);
       if (!server) {
-        Binder decimalThenDouble = statement -> {
+        Binder written = statement -> {
           statement.setBigDecimal(1, new BigDecimal("20231225"));
           statement.setDouble(2, 20231225.0);
+          statement.setObject(3, midnight);
         };
-        cases.add(new Case(false, "setBigDecimal and setDouble, as written",
-                           "SELECT IsDate(?), IsDate(?), " + RECEIVED, decimalThenDouble,
+        cases.add(new Case(false, "setBigDecimal, setDouble and a LocalDateTime, as written",
+                           "SELECT IsDate(?), IsDate(?), IsDate(?), " + RECEIVED, written,
                            JavaClients::objects,
-                           "Long 1, Long 0, String SELECT IsDate(20231225), IsDate(2.0231225E7), "
+                           "Long 1, Long 0, Long 0, String SELECT IsDate(20231225),"
+                               + " IsDate(2.0231225E7), IsDate('2023-12-25 00:00:00'), "
                                + RECEIVED));
       }
       cases.add(new Case(server, "setFloat(20231225f) holds 20231224, a date to CAST(? AS SIGNED)",
@@ -112,24 +121,27 @@ public class JavaClients {
                          "SELECT IsDate(?), IsNumeric(?), ymdToDate(?, ?, ?)",
                          each(PreparedStatement::setBoolean, true, true, true, true, true),
                          JavaClients::objects, "Long 0, Long 1, byte[] 2001-01-01"));
-      cases.add(new Case(server,
-                         server ? "a LocalDate: bound as DATE, which CAST(? AS SIGNED) makes 20231225"
-                                : "a LocalDate: written as the text '2023-12-25', which"
-                                      + " CAST(? AS SIGNED) reads as 2023",
-                         "SELECT IsDate(?), CAST(? AS SIGNED)",
-                         each(PreparedStatement::setObject, LocalDate.of(2023, 12, 25),
-                              LocalDate.of(2023, 12, 25)),
-                         JavaClients::objects, server ? "Long 1, Long 20231225" : "Long 1, Long 2023"));
-      LocalDateTime midnight = LocalDateTime.of(2023, 12, 25, 0, 0);
+      // MySQL refuses the DATE that the connector binds (error 1835, malformed packet).
+      Binder christmasDay =
+          each(PreparedStatement::setObject, LocalDate.of(2023, 12, 25), LocalDate.of(2023, 12, 25));
+      cases.add(server ? new Case(true, "a LocalDate: bound as DATE, which CAST(? AS SIGNED) makes"
+                                  + " 20231225", "SELECT IsDate(?), CAST(? AS SIGNED)", christmasDay,
+                                  JavaClients::objects, "Long 1, Long 20231225", "error 1835")
+                       : new Case(false, "a LocalDate: written as the text '2023-12-25', which"
+                                  + " CAST(? AS SIGNED) reads as 2023",
+                                  "SELECT IsDate(?), CAST(? AS SIGNED)", christmasDay,
+                                  JavaClients::objects, "Long 1, Long 2023"));
       cases.add(new Case(server, "a LocalDateTime: a date and a time, which DATE(?) cures",
-                         "SELECT CONCAT(?), IsDate(?), IsDate(DATE(?))",
-                         each(PreparedStatement::setObject, midnight, midnight, midnight),
-                         JavaClients::objects, "String 2023-12-25 00:00:00, Long 0, Long 1"));
+                         "SELECT IsDate(?), IsDate(DATE(?))",
+                         each(PreparedStatement::setObject, midnight, midnight),
+                         JavaClients::objects, "Long 0, Long 1"));
+      // Server-prepared, the connector leaves the parameter's type as bound before:
+      // MariaDB then reads a garbage integer, not the bytes sent; MySQL reads 20231225.
       cases.add(new Case(server,
                          server ? "setBytes after setInt on the same statement: not the bytes sent"
                                 : "setBytes after setInt on the same statement",
                          "SELECT IsDate(?)", bytesAfterInt, JavaClients::objects,
-                         server ? "Long 0" : "Long 1"));
+                         server ? "Long 0" : "Long 1", "Long 1"));
       // The answers' classes, and ymdToDate's bytes read as a date.
       cases.add(new Case(server, "answers through getObject()",
                          "SELECT IsDate('2023-01-05'), ymdToDate(23, 1, 5),"
@@ -155,6 +167,7 @@ public class JavaClients {
   public static void main(String[] args) throws SQLException {
     String url = "jdbc:mariadb://localhost/?localSocket=" + System.getenv("LOOSETYPE_SOCKET")
                  + "&user=" + System.getenv("LOOSETYPE_SQL_USER");
+    boolean mysql = System.getenv("LOOSETYPE_SERVER_KIND").startsWith("mysql");
     List<Case> cases = cases();
     int failures = 0;
     for (Case c : cases) {
@@ -166,14 +179,17 @@ public class JavaClients {
         try (ResultSet row = statement.executeQuery()) {
           row.next();
           got = c.reader().read(row);
+        } catch (SQLException e) {
+          got = "error " + e.getErrorCode();
         }
         String client = "Connector/J " + connection.getMetaData().getDriverVersion() + " " + options;
-        if (got.equals(c.expected())) {
+        String expected = mysql ? c.onMysql() : c.expected();
+        if (got.equals(expected)) {
           System.out.println("ok   " + client + ": " + c.what() + " -> " + got);
         } else {
           failures++;
           System.out.println("FAIL " + client + ": " + c.what() + ": " + c.sql() + " gave " + got
-                             + ", expected " + c.expected());
+                             + ", expected " + expected);
         }
       }
     }

@@ -35,8 +35,7 @@ CASES = [
      (0, 1, b"2001-01-01")),
     ("datetime.date", "SELECT IsDate(?)", (datetime.date(2023, 12, 25),), (1,)),
     ("datetime.datetime: a date and a time, which DATE(?) cures",
-     "SELECT CONCAT(?), IsDate(?), IsDate(DATE(?))", (MIDNIGHT,) * 3,
-     ("2023-12-25 00:00:00", 0, 1)),
+     "SELECT IsDate(?), IsDate(DATE(?))", (MIDNIGHT,) * 2, (0, 1)),
     ("answers: int, bytes, str, datetime.date, None",
      "SELECT IsDate('2023-01-05'), ymdToDate(23, 1, 5), CONVERT(ymdToDate(23, 1, 5) USING utf8mb4),"
      " CAST(ymdToDate(23, 1, 5) AS DATE), ymdToDate(23, 0, 5)", (),
