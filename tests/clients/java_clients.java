@@ -128,9 +128,11 @@ public class JavaClients {
                                   + " 20231225", "SELECT IsDate(?), CAST(? AS SIGNED)", christmasDay,
                                   JavaClients::objects, "Long 1, Long 20231225", "error 1835")
                        : new Case(false, "a LocalDate: written as the text '2023-12-25', which"
-                                  + " CAST(? AS SIGNED) reads as 2023",
+                                  + " CAST(? AS SIGNED) reads as 2023, with a warning",
                                   "SELECT IsDate(?), CAST(? AS SIGNED)", christmasDay,
-                                  JavaClients::objects, "Long 1, Long 2023"));
+                                  row -> objects(row) + ", warning "
+                                      + row.getStatement().getWarnings().getErrorCode(),
+                                  "Long 1, Long 2023, warning 1292"));
       cases.add(new Case(server, "a LocalDateTime: a date and a time, which DATE(?) cures",
                          "SELECT IsDate(?), IsDate(DATE(?))",
                          each(PreparedStatement::setObject, midnight, midnight),
