@@ -122,17 +122,18 @@ public class JavaClients {
                          each(PreparedStatement::setBoolean, true, true, true, true, true),
                          JavaClients::objects, "Long 0, Long 1, byte[] 2001-01-01"));
       // MySQL refuses the DATE that the connector binds (error 1835, malformed packet).
-      Binder christmasDay =
-          each(PreparedStatement::setObject, LocalDate.of(2023, 12, 25), LocalDate.of(2023, 12, 25));
+      LocalDate christmas = LocalDate.of(2023, 12, 25);
+      Binder christmasDay = each(PreparedStatement::setObject, christmas, christmas, christmas);
+      String castDay = "SELECT IsDate(?), CAST(? AS SIGNED), IsDate(CAST(? AS SIGNED))";
       cases.add(server ? new Case(true, "a LocalDate: bound as DATE, which CAST(? AS SIGNED) makes"
-                                  + " 20231225", "SELECT IsDate(?), CAST(? AS SIGNED)", christmasDay,
-                                  JavaClients::objects, "Long 1, Long 20231225", "error 1835")
+                                  + " 20231225", castDay, christmasDay, JavaClients::objects,
+                                  "Long 1, Long 20231225, Long 1", "error 1835")
                        : new Case(false, "a LocalDate: written as the text '2023-12-25', which"
                                   + " CAST(? AS SIGNED) reads as 2023, with a warning",
-                                  "SELECT IsDate(?), CAST(? AS SIGNED)", christmasDay,
+                                  castDay, christmasDay,
                                   row -> objects(row) + ", warning "
                                       + row.getStatement().getWarnings().getErrorCode(),
-                                  "Long 1, Long 2023, warning 1292"));
+                                  "Long 1, Long 2023, Long 0, warning 1292"));
       cases.add(new Case(server, "a LocalDateTime: a date and a time, which DATE(?) cures",
                          "SELECT IsDate(?), IsDate(DATE(?))",
                          each(PreparedStatement::setObject, midnight, midnight),
