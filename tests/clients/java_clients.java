@@ -185,7 +185,8 @@ public class JavaClients {
         } catch (SQLException e) {
           got = "error " + e.getErrorCode();
         }
-        String client = "Connector/J " + connection.getMetaData().getDriverVersion() + " " + options;
+        String client =
+            "Connector/J " + connection.getMetaData().getDriverVersion() + " " + options;
         String expected = mysql ? c.onMysql() : c.expected();
         if (got.equals(expected)) {
           System.out.println("ok   " + client + ": " + c.what() + " -> " + got);

@@ -23,16 +23,21 @@ def describe(value)
   "#{value.class} #{value}"
 end
 
-def client
-  Mysql2::Client.new(socket: ENV.fetch('LOOSETYPE_SOCKET'), username: ENV.fetch('LOOSETYPE_SQL_USER'))
+# The first row of what the block asks a connection of its own, which it closes.
+def first_row
+  client = Mysql2::Client.new(socket: ENV.fetch('LOOSETYPE_SOCKET'),
+                              username: ENV.fetch('LOOSETYPE_SQL_USER'))
+  yield(client).first
+ensure
+  client&.close
 end
 
 def prepared(sql, *values)
-  client.prepare(sql).execute(*values, as: :array).first
+  first_row { |client| client.prepare(sql).execute(*values, as: :array) }
 end
 
 def query(sql)
-  client.query(sql, as: :array).first
+  first_row { |client| client.query(sql, as: :array) }
 end
 
 christmas = BigDecimal('20231225')
@@ -46,14 +51,16 @@ CASES = [
   ['prepare', 'BigDecimal: bound as DECIMAL',
    -> { prepared(DATE_CALL, christmas, BigDecimal('2023'), BigDecimal('12'), BigDecimal('25')) },
    REFUSED],
-  ['prepare', 'BigDecimal#to_i', -> { prepared(DATE_CALL, christmas.to_i, 2023, 12, 25) }, CHRISTMAS],
+  ['prepare', 'BigDecimal#to_i', -> { prepared(DATE_CALL, christmas.to_i, 2023, 12, 25) },
+   CHRISTMAS],
   ['prepare', 'true: bound as 1',
    -> { prepared('SELECT IsDate(?), IsNumeric(?), ymdToDate(?, ?, ?)', *[true] * 5) },
    'Integer 0, Integer 1, String(ASCII-8BIT) 2001-01-01'],
   ['prepare', 'a Date: bound as DATE', -> { prepared('SELECT IsDate(?)', Date.new(2023, 12, 25)) },
    'Integer 1'],
   ['prepare', 'a Time: bound as DATETIME, a date and a time, which DATE(?) cures',
-   -> { prepared('SELECT IsDate(?), IsDate(DATE(?))', midnight, midnight) }, 'Integer 0, Integer 1'],
+   -> { prepared('SELECT IsDate(?), IsDate(DATE(?))', midnight, midnight) },
+   'Integer 0, Integer 1'],
   ['query', '"#{BigDecimal}": 0.20231225e8, floating point',
    -> { query("SELECT '#{christmas}', IsDate(#{christmas})") },
    'String(UTF-8) 0.20231225e8, Integer 0'],
