@@ -26,9 +26,11 @@ SERVER_PACKAGES=(mariadb-server mariadb-client libmariadb-dev libmariadbd-dev)
 # transfer with a tool that finds the listening rsync daemon.
 CLUSTER_PACKAGES=(galera-4 rsync lsof)
 # The client libraries the clients tests call the functions through (Node.js's
-# connectors come from npm, into the build).
+# connectors come from npm, into the build): Connector/J needs JNA for a Unix
+# socket and a JDK to run from its source file.
 CLIENT_PACKAGES=(python3-mysqldb python3-pymysql python3-sqlalchemy python3-pandas php-cli php-mysql
-  libdbd-mariadb-perl libdbd-mysql-perl)
+  libdbd-mariadb-perl libdbd-mysql-perl libmariadb-java libjna-java default-jdk-headless golang-go
+  golang-github-go-sql-driver-mysql-dev ruby-mysql2 odbc-mariadb python3-pyodbc r-cran-rmysql)
 # What the clang builds take: the compiler, and its sanitizer and fuzzer runtimes
 # (for the release's own clang, under a name every release has).
 CLANG_PACKAGES=(clang libclang-rt-dev)

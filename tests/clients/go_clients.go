@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: Apache-2.0
+// The functions called as Go programs call them, through database/sql with
+// go-sql-driver/mysql: each case is a call as a user writes it and what Scan
+// hands back, with its Go type. By default a call with arguments is prepared
+// on the server and each argument bound as its Go type (a float64 as a
+// DOUBLE), and its answers come in the binary protocol (IsDate as int64);
+// with interpolateParams=true the driver writes the arguments into the
+// statement's text (a float64 in strconv's shortest form, 2023 or
+// 2.0231225e+07), and every answer comes back as text, in []byte. The server
+// is the one that scripts/server.sh run names in LOOSETYPE_SOCKET and
+// LOOSETYPE_SQL_USER, with the functions registered. Built from Debian's
+// packages, without modules: GO111MODULE=off, GOPATH=/usr/share/gocode.
+package main
+
+import (
+	"database/sql"
+	"fmt"
+	"os"
+	"runtime"
+	"strings"
+	"time"
+
+	_ "github.com/go-sql-driver/mysql"
+)
+
+const dateCall = "SELECT IsDate(?), ymdToDate(?, ?, ?)"
+
+// Selected beside a call, the text of the statement as the server received it.
+const received = "INFO FROM information_schema.PROCESSLIST WHERE ID = CONNECTION_ID()"
+
+// What a case scans the first column into; nil for every column into an
+// interface{}.
+type target func() interface{}
+
+var (
+	intoString     target = func() interface{} { return new(string) }
+	intoNullString target = func() interface{} { return new(sql.NullString) }
+	intoTime       target = func() interface{} { return new(time.Time) }
+)
+
+type clientCase struct {
+	options  string
+	what     string
+	sql      string
+	args     []interface{}
+	into     target
+	expected string
+}
+
+// A scanned value as its type and its content: `int64 1`, `[]uint8 2023-12-25`,
+// `<nil>`.
+func describe(value interface{}) string {
+	switch v := value.(type) {
+	case nil:
+		return "<nil>"
+	case []byte:
+		return "[]uint8 " + string(v)
+	case *string:
+		return "string " + *v
+	case *sql.NullString:
+		return fmt.Sprintf("sql.NullString %+v", *v)
+	case *time.Time:
+		return "time.Time " + v.Format("2006-01-02")
+	default:
+		return fmt.Sprintf("%T %v", v, v)
+	}
+}
+
+func all(values ...interface{}) []interface{} { return values }
+
+func cases() []clientCase {
+	const interpolated = "interpolateParams=true"
+	christmas := all(int64(20231225), int64(2023), int64(12), int64(25))
+	floats := all(20231225.0, 2023.0, 12.0, 25.0)
+	midnight := time.Date(2023, 12, 25, 0, 0, 0, 0, time.UTC)
+	answers := "SELECT IsDate('2023-01-05'), ymdToDate(23, 1, 5), ymdToDate(23, 0, 5)"
+	asDate := "SELECT CAST(ymdToDate(23, 1, 5) AS DATE)"
+	null := "SELECT ymdToDate(23, 0, 5)"
+	return []clientCase{
+		{"", "int64", dateCall, christmas, nil, "int64 1, []uint8 2023-12-25"},
+		{"", "string", dateCall, all("20231225", "2023", "12", "25"), nil,
+			"int64 1, []uint8 2023-12-25"},
+		{"", "float64: bound as DOUBLE", dateCall, floats, nil, "int64 0, <nil>"},
+		{"", "bool true: bound as 1", "SELECT IsDate(?), IsNumeric(?), ymdToDate(?, ?, ?)",
+			all(true, true, true, true, true), nil, "int64 0, int64 1, []uint8 2001-01-01"},
+		{"", "time.Time: a date and a time, which DATE(?) cures",
+			"SELECT IsDate(?), IsDate(DATE(?))", all(midnight, midnight), nil, "int64 0, int64 1"},
+		{interpolated, "int64", dateCall, christmas, nil, "[]uint8 1, []uint8 2023-12-25"},
+		{interpolated, "float64 2023: written as 2023", "SELECT ymdToDate(?, 1, 5), " + received,
+			all(2023.0), nil, "[]uint8 2023-01-05, []uint8 SELECT ymdToDate(2023, 1, 5), " + received},
+		{interpolated, "float64 20231225: written as 2.0231225e+07", "SELECT IsDate(?), " + received,
+			all(20231225.0), nil, "[]uint8 0, []uint8 SELECT IsDate(2.0231225e+07), " + received},
+		{interpolated, "bool true: written as 1", "SELECT IsDate(?), IsNumeric(?), ymdToDate(?, ?, ?)",
+			all(true, true, true, true, true), nil, "[]uint8 0, []uint8 1, []uint8 2001-01-01"},
+		{interpolated, "time.Time: written as '2023-12-25 00:00:00', which DATE(?) cures",
+			"SELECT IsDate(?), IsDate(DATE(?)), " + received, all(midnight, midnight), nil,
+			"[]uint8 0, []uint8 1, []uint8 SELECT IsDate('2023-12-25 00:00:00')," +
+				" IsDate(DATE('2023-12-25 00:00:00')), " + received},
+		{"", "answers of a call without arguments: text, in []uint8", answers, nil, nil,
+			"[]uint8 1, []uint8 2023-01-05, <nil>"},
+		{"", "NULL into a string: an error", null, nil, intoString,
+			"sql: Scan error on column index 0, name \"ymdToDate(23, 0, 5)\":" +
+				" converting NULL to string is unsupported"},
+		{"", "NULL into sql.NullString", null, nil, intoNullString,
+			"sql.NullString {String: Valid:false}"},
+		{"", "CAST(... AS DATE) into time.Time: an error", asDate, nil, intoTime,
+			"sql: Scan error on column index 0, name \"CAST(ymdToDate(23, 1, 5) AS DATE)\":" +
+				" unsupported Scan, storing driver.Value type []uint8 into type *time.Time"},
+		{"parseTime=true", "CAST(... AS DATE) into time.Time", asDate, nil, intoTime,
+			"time.Time 2023-01-05"},
+	}
+}
+
+// The first row as the case reads it, described; or Scan's error.
+func run(db *sql.DB, c clientCase) (string, error) {
+	rows, err := db.Query(c.sql, c.args...)
+	if err != nil {
+		return "", err
+	}
+	defer rows.Close()
+	columns, err := rows.Columns()
+	if err != nil {
+		return "", err
+	}
+	if !rows.Next() {
+		return "", fmt.Errorf("no row: %v", rows.Err())
+	}
+	if c.into != nil {
+		value := c.into()
+		if err := rows.Scan(value); err != nil {
+			return err.Error(), nil
+		}
+		return describe(value), nil
+	}
+	values := make([]interface{}, len(columns))
+	pointers := make([]interface{}, len(columns))
+	for i := range values {
+		pointers[i] = &values[i]
+	}
+	if err := rows.Scan(pointers...); err != nil {
+		return "", err
+	}
+	described := make([]string, len(values))
+	for i, v := range values {
+		described[i] = describe(v)
+	}
+	return strings.Join(described, ", "), nil
+}
+
+func main() {
+	dsn := os.Getenv("LOOSETYPE_SQL_USER") + "@unix(" + os.Getenv("LOOSETYPE_SOCKET") + ")/?"
+	all := cases()
+	failures := 0
+	for _, c := range all {
+		db, err := sql.Open("mysql", dsn+c.options)
+		if err != nil {
+			panic(err)
+		}
+		got, err := run(db, c)
+		db.Close()
+		if err != nil {
+			got = "error " + err.Error()
+		}
+		client := "go-sql-driver/mysql (" + runtime.Version() + ") " + c.options
+		if got == c.expected {
+			fmt.Printf("ok   %s: %s -> %s\n", client, c.what, got)
+		} else {
+			failures++
+			fmt.Printf("FAIL %s: %s: %s %v gave %s, expected %s\n", client, c.what, c.sql, c.args,
+				got, c.expected)
+		}
+	}
+	fmt.Printf("%d of %d cases as expected\n", len(all)-failures, len(all))
+	if failures > 0 {
+		os.Exit(1)
+	}
+}
