@@ -19,6 +19,7 @@
 #   scripts/server.sh stop DIR                      stop it cleanly and wait
 #   scripts/server.sh client DIR [ARGS...]          the kind's own client, connected, in the current folder
 #                                                   (a script on stdin, ARGS as for it)
+#   scripts/server.sh dump DIR [ARGS...]            the kind's own dump tool, connected, likewise
 #   scripts/server.sh prepare KIND OUT_DIR         make the kind's root (when missing) with
 #                                                   the tests' de_DE.UTF-8 locale, and build
 #                                                   the library in it into OUT_DIR
@@ -207,6 +208,7 @@ case "$command" in
   start) start "$@" ;;
   stop) stop "$@" ;;
   client) client "$@" ;;
+  dump) LOOSETYPE_TOOL=dump client "$@" ;;
   run) run "$@" ;;
   prepare) prepare "$@" ;;
   *) usage ;;

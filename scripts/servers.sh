@@ -17,7 +17,7 @@ kind_suite() {
 }
 kind_packages() {
   case "$1" in
-    mariadb-11.8) echo mariadb-server-core mariadb-client-core ;;
+    mariadb-11.8) echo mariadb-server-core mariadb-client ;;
     mysql-9.7) echo mysql-server-core mysql-client libmysqlclient-dev ;;
   esac
 }
@@ -51,21 +51,24 @@ in_kind() {
 
 # kind_client KIND SOCKET DIR... -- ARGS...: becomes the kind's own client,
 # connected through SOCKET as sql_user, in the current folder; as in_kind.
+# With LOOSETYPE_TOOL=dump in the environment, its own dump tool instead.
 kind_client() {
-  local kind=$1 socket=$2 binds=()
+  local kind=$1 socket=$2 binds=() program
   shift 2
   while [ "$1" != -- ]; do
     binds+=("$1")
     shift
   done
   shift
-  case "$kind" in
+  case "$kind:${LOOSETYPE_TOOL:-client}" in
     # Without --commands MySQL's batch client sends SOURCE to the server.
-    mysql-*) in_kind "$kind" "${binds[@]}" "$PWD" -- mysql --no-defaults --commands \
-      --socket="$socket" --user=root "$@" ;;
-    *) in_kind "$kind" "${binds[@]}" "$PWD" -- mariadb --no-defaults --socket="$socket" \
-      --user="$(sql_user "$kind")" "$@" ;;
+    mysql-*:client) program=(mysql --no-defaults --commands) ;;
+    mysql-*:dump) program=(mysqldump --no-defaults) ;;
+    *:client) program=(mariadb --no-defaults) ;;
+    *:dump) program=(mariadb-dump --no-defaults) ;;
   esac
+  in_kind "$kind" "${binds[@]}" "$PWD" -- "${program[@]}" --socket="$socket" \
+    --user="$(sql_user "$kind")" "$@"
 }
 
 # answers SOCKET: whether a server answers there. The host's client asks,

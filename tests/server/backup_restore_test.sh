@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Run inside `scripts/server.sh run`. A database whose VIRTUAL column, DEFAULT
-# expressions, view, trigger and stored routines call the functions, dumped
-# with mariadb-dump and restored into fresh private servers: without the
-# functions registered (the restore fails, and with --force leaves an empty
-# database), and in the two orders that work, registering first with
-# install.sql or with the dump's own `--system=udfs --insert-ignore` part.
-# Restored in order, every object and row is the same as in the source.
+# Run inside `scripts/server.sh run`, on any kind. A database whose VIRTUAL
+# column and DEFAULT expressions (MariaDB; on MySQL, which takes no loadable
+# function there, a trigger), view, trigger and stored routines call the
+# functions, and which holds a stored function of the same name as one of
+# them, dumped with the server's own dump tool and restored into fresh
+# private servers: without the functions registered (the restore fails, and
+# with --force leaves an empty database), in one piece after registering
+# (the dump's DROP FUNCTION IF EXISTS then drops the loadable function), and
+# in the order that works: the stored routines, then the registration (with
+# install.sql, or on MariaDB with the dump's own `--system=udfs
+# --insert-ignore` part), then the rest. Restored in that order, every object
+# and row is the same as in the source.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 server=$root/scripts/server.sh
 source_dir=$LOOSETYPE_SERVER_DIR
+kind=${LOOSETYPE_SERVER_KIND:-mariadb}
+mysql=false
+case "$kind" in mysql-*) mysql=true ;; esac
 work=$source_dir/restores
 mkdir -p "$work"
 failures=0
@@ -24,8 +32,7 @@ sql() {
 dump() {
   local dir=$1
   shift
-  mariadb-dump --no-defaults --socket="$dir/mysqld.sock" --user="$LOOSETYPE_SQL_USER" \
-    --skip-dump-date "$@"
+  "$server" dump "$dir" --skip-dump-date "$@"
 }
 
 # However the test ends; a signal that comes meanwhile (the server.sh run
@@ -43,7 +50,9 @@ trap 'exit 143' TERM
 fresh() {
   local dir=$1
   started+=("$dir")
-  "$server" start "$dir" "$(sql "$source_dir" -N -e 'SELECT @@plugin_dir')"
+  local kinds=()
+  [ "$kind" = mariadb ] || kinds=("$kind")
+  "$server" start "${kinds[@]}" "$dir" "$(sql "$source_dir" -N -e 'SELECT @@plugin_dir')"
 }
 
 # check WHAT EXPECTED GOT
@@ -68,7 +77,7 @@ SHOW CREATE PROCEDURE count_dates;
 CHECKSUM TABLE imports;
 SELECT * FROM imports ORDER BY id;
 SELECT * FROM dated ORDER BY id;
-SELECT first_day(23);
+SELECT first_day(23), shop.IsDate('x');
 CALL count_dates(@dates);
 SELECT @dates;
 EOF
@@ -82,17 +91,34 @@ new_row() {
     SELECT ok, n, day, checked FROM imports WHERE raw = '20240229'"
 }
 
-sql "$source_dir" <"$root/sql/install.sql"
+# The user's own stored IsDate, made while no loadable function holds the
+# name; a plain IsDate(...) calls the loadable one once it is registered.
 sql "$source_dir" <<'EOF'
 CREATE DATABASE shop;
-USE shop;
+CREATE FUNCTION shop.IsDate(x TEXT) RETURNS INT DETERMINISTIC RETURN 42;
+EOF
+sql "$source_dir" <"$root/sql/install.sql"
+if $mysql; then
+  sql "$source_dir" shop <<'EOF'
+CREATE TABLE imports (id INT AUTO_INCREMENT PRIMARY KEY, raw VARCHAR(40),
+  ok INT, n INT, day VARBINARY(10), checked INT);
+CREATE TRIGGER imports_check BEFORE INSERT ON imports FOR EACH ROW
+  SET NEW.ok = IsDate(NEW.raw), NEW.n = IsNumeric('12'), NEW.day = ymdToDate(23, 1, 5),
+      NEW.checked = IsNumeric(NEW.raw);
+EOF
+else
+  sql "$source_dir" shop <<'EOF'
 CREATE TABLE imports (id INT AUTO_INCREMENT PRIMARY KEY, raw VARCHAR(40),
   ok INT AS (IsDate(raw)) VIRTUAL, n INT DEFAULT (IsNumeric('12')),
   day VARBINARY(10) DEFAULT (ymdToDate(23, 1, 5)), checked INT);
-CREATE VIEW dated AS SELECT id, raw, ymdToDate(LEFT(raw, 4), MID(raw, 5, 2), RIGHT(raw, 2)) AS day
-  FROM imports WHERE IsDate(raw);
 CREATE TRIGGER imports_check BEFORE INSERT ON imports FOR EACH ROW
   SET NEW.checked = IsNumeric(NEW.raw);
+EOF
+fi
+sql "$source_dir" <<'EOF'
+USE shop;
+CREATE VIEW dated AS SELECT id, raw, ymdToDate(LEFT(raw, 4), MID(raw, 5, 2), RIGHT(raw, 2)) AS day
+  FROM imports WHERE IsDate(raw);
 CREATE FUNCTION first_day(y INT) RETURNS VARCHAR(10) DETERMINISTIC RETURN ymdToDate(y, 1, 1);
 CREATE PROCEDURE count_dates(OUT dates INT) SELECT COUNT(*) INTO dates FROM imports WHERE IsDate(raw);
 INSERT INTO imports (raw) VALUES ('20231225'), ('12/25/23'), ('nope'), ('1.5'), (NULL);
@@ -100,49 +126,75 @@ EOF
 expected=$(objects "$source_dir")
 
 dump "$source_dir" --databases shop --routines >"$work/shop.sql"
-dump "$source_dir" --system=udfs --insert-ignore >"$work/udfs.sql"
-dump "$source_dir" --system=udfs >"$work/udfs-plain.sql"
-check "--system=udfs --insert-ignore writes CREATE FUNCTION IF NOT EXISTS for each function" \
-  "$(sql "$source_dir" -N -e "SELECT COUNT(*) FROM mysql.func WHERE dl = 'loosetype.so'")" \
-  "$(grep -c "^CREATE FUNCTION IF NOT EXISTS .* SONAME 'loosetype.so';$" "$work/udfs.sql")"
+# The same database in the two parts the order that restores it takes: the
+# stored routines alone, then the rest.
+dump "$source_dir" --databases shop --routines --no-create-info --no-data --skip-triggers \
+  >"$work/routines.sql"
+dump "$source_dir" --databases shop >"$work/rest.sql"
 check "--routines carries no registration" "" "$(grep -i 'SONAME' "$work/shop.sql" || true)"
+check "the routines' part holds no table and no view" "" \
+  "$(grep -E '^CREATE TABLE|VIEW' "$work/routines.sql" || true)"
+if ! $mysql; then
+  dump "$source_dir" --system=udfs --insert-ignore >"$work/udfs.sql"
+  dump "$source_dir" --system=udfs >"$work/udfs-plain.sql"
+  check "--system=udfs --insert-ignore writes CREATE FUNCTION IF NOT EXISTS for each function" \
+    "$(sql "$source_dir" -N -e "SELECT COUNT(*) FROM mysql.func WHERE dl = 'loosetype.so'")" \
+    "$(grep -c "^CREATE FUNCTION IF NOT EXISTS .* SONAME 'loosetype.so';$" "$work/udfs.sql")"
+fi
 
-# Without the functions: the restore stops at the CREATE TABLE; with --force
-# it goes on to the end and leaves the database without a table.
+# Without the functions the restore stops with 1584: on MariaDB at the CREATE
+# TABLE, and with --force it goes on to the end and leaves the database
+# without a table; on MySQL at the view, whose call the stored IsDate cannot
+# take.
 bare=$work/bare
 fresh "$bare"
 status=0
 sql "$bare" <"$work/shop.sql" 2>"$work/bare.err" || status=$?
 check "a restore without the functions exits 1" 1 "$status"
-check "it fails with 1584 at the CREATE TABLE" "ERROR 1584" \
-  "$(grep -o 'ERROR 1584' "$work/bare.err")"
-status=0
-sql "$bare" --force <"$work/shop.sql" 2>/dev/null || status=$?
-check "a restore with --force exits 0" 0 "$status"
-check "with --force it leaves no table" "" "$(sql "$bare" -N -e 'SHOW TABLES FROM shop')"
+check "it fails with 1584" "ERROR 1584" "$(grep -o 'ERROR 1584' "$work/bare.err")"
+if ! $mysql; then
+  status=0
+  sql "$bare" --force <"$work/shop.sql" 2>/dev/null || status=$?
+  check "a restore with --force exits 0" 0 "$status"
+  check "with --force it leaves no table" "" "$(sql "$bare" -N -e 'SHOW TABLES FROM shop')"
+fi
 
-# Registered first with install.sql: the plain --system=udfs dump then fails
-# with 1125, its --insert-ignore form goes through; the restore is whole.
-registered=$work/registered
-fresh "$registered"
-sql "$registered" <"$root/sql/install.sql"
-sql "$registered" <"$work/udfs-plain.sql" 2>"$work/registered.err" || true
-check "the plain --system=udfs dump fails with 1125 where the functions exist" "ERROR 1125" \
-  "$(grep -o 'ERROR 1125' "$work/registered.err")"
-sql "$registered" <"$work/udfs.sql"
-sql "$registered" <"$work/shop.sql"
-check "registered with install.sql, then restored: the same objects and rows" "$expected" \
-  "$(objects "$registered")"
-check "a new row there gets the functions' answers" "1	1	2023-01-05	1" "$(new_row "$registered")"
+# Registered first, the dump in one piece: its DROP FUNCTION IF EXISTS IsDate,
+# before the stored function's CREATE, drops the loadable function.
+whole=$work/whole
+fresh "$whole"
+sql "$whole" <"$root/sql/install.sql"
+sql "$whole" --force <"$work/shop.sql" 2>/dev/null || true
+check "registered first, a dump in one piece drops the loadable IsDate" "IsNumeric,ymdToDate" \
+  "$(sql "$whole" -N -e "SELECT GROUP_CONCAT(name ORDER BY name) FROM mysql.func")"
 
-# Registered by the dump's own --system=udfs --insert-ignore part.
-from_dump=$work/from_dump
-fresh "$from_dump"
-sql "$from_dump" <"$work/udfs.sql"
-sql "$from_dump" <"$work/shop.sql"
-check "registered by the udfs dump, then restored: the same objects and rows" "$expected" \
-  "$(objects "$from_dump")"
-check "a new row there gets the functions' answers" "1	1	2023-01-05	1" "$(new_row "$from_dump")"
+# The order that works: the routines, the registration, the rest. Registered
+# with install.sql (on MariaDB the plain --system=udfs dump then fails with
+# 1125, its --insert-ignore form goes through), and on MariaDB by the dump's
+# own --system=udfs --insert-ignore part.
+registrations=(install.sql)
+$mysql || registrations+=(udfs.sql)
+for registration in "${registrations[@]}"; do
+  restored=$work/restored-${registration%.sql}
+  fresh "$restored"
+  sql "$restored" <"$work/routines.sql"
+  if [ "$registration" = udfs.sql ]; then
+    sql "$restored" <"$work/udfs.sql"
+  else
+    sql "$restored" <"$root/sql/install.sql"
+    if ! $mysql; then
+      sql "$restored" <"$work/udfs-plain.sql" 2>"$work/registered.err" || true
+      check "the plain --system=udfs dump fails with 1125 where the functions exist" \
+        "ERROR 1125" "$(grep -o 'ERROR 1125' "$work/registered.err")"
+      sql "$restored" <"$work/udfs.sql"
+    fi
+  fi
+  sql "$restored" <"$work/rest.sql"
+  check "the routines, $registration, the rest: the same objects and rows" "$expected" \
+    "$(objects "$restored")"
+  check "a new row there gets the functions' answers" "1	1	2023-01-05	1" \
+    "$(new_row "$restored")"
+done
 
 echo "backups and restores: $failures failed"
 [ "$failures" -eq 0 ]
