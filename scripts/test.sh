@@ -5,7 +5,7 @@
 #   scripts/test.sh                               unit, server, clients, cluster, cluster-mysql
 #                                                 and package tests (build/), the server tests
 #                                                 on every server
-#   scripts/test.sh unit|server|clients|cluster|cluster-mysql|package   one label of them;
+#   scripts/test.sh unit|server|docs|clients|cluster|cluster-mysql|package   one label of them;
 #                                                 server is this machine's MariaDB, cluster its
 #                                                 replication and Galera, cluster-mysql MySQL
 #                                                 9.7's replication and Group Replication
@@ -185,7 +185,7 @@ fuzz() {
 
 case "${1:-}" in
   "") tests ;;
-  unit | server | clients | cluster | cluster-mysql | package | mariadb-11.8 | mysql-9.7) tests "$1" ;;
+  unit | server | docs | clients | cluster | cluster-mysql | package | mariadb-11.8 | mysql-9.7) tests "$1" ;;
   exports) exports ;;
   sanitizers) sanitizers ;;
   sanitized-server) sanitized_server ;;
