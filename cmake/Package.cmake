@@ -23,8 +23,8 @@ add_custom_target(loosetype_changelog ALL DEPENDS changelog.gz)
 install(FILES README.md packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
         DESTINATION share/doc/loosetype)
 # The README links to these, by their paths beside it.
-install(FILES docs/development.md docs/performance.md docs/several-servers.md
-        DESTINATION share/doc/loosetype/docs)
+file(GLOB _docs ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${_docs} DESTINATION share/doc/loosetype/docs)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME loosetype)

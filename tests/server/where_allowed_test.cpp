@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // What the README says of the server around the functions, held to it: where
 // the server allows them, the types their answers take, the decimal point
-// of a server started in a comma locale, and the README's SQL recipes under
+// of a server started in a comma locale, and the SQL recipes (docs/recipes.md) under
 // the default strict mode: the UPDATE example, loading into DECIMAL and DOUBLE
 // columns, and turning IsDate's texts into DATEs with IsDate's own reading.
 // ctest starts this program's server with LC_ALL=de_DE.UTF-8.
@@ -229,7 +229,7 @@ TEST_F(WhereAllowed, TheLoadingRecipesFillDecimalAndDoubleColumnsUnderStrictMode
       "-1500 -0.00000025 0.5 1 1.005 7 12 123 100000 99999999.99 99999999.996 100000000 1e99");
 }
 
-// The README's recipe: the DATE that IsDate reads in a text it accepts.
+// The recipe of docs/recipes.md: the DATE that IsDate reads in a text it accepts.
 const char *const AS_DATE =
     "SELECT raw, CAST(CASE"
     "    WHEN t REGEXP '^[0-9]{8}$' THEN ymdToDate(LEFT(t, 4), MID(t, 5, 2), RIGHT(t, 2))"
