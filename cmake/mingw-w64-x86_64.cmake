@@ -24,7 +24,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # of the build's own holds a link to them alone, so that the host's C library
 # headers stay off the include path.
 set(_boost "${CMAKE_BINARY_DIR}/host-boost")
-if(NOT EXISTS "${_boost}/boost" AND EXISTS /usr/include/boost/version.hpp)
+if(NOT CMAKE_IN_TRY_COMPILE AND NOT EXISTS "${_boost}/boost"
+   AND EXISTS /usr/include/boost/version.hpp)
   file(MAKE_DIRECTORY "${_boost}")
   file(CREATE_LINK /usr/include/boost "${_boost}/boost" SYMBOLIC)
 endif()

@@ -7,11 +7,12 @@
 // digits. The words INF, INFINITY, NAN and NAN(...) and a radix character of
 // several bytes are rare, and are left to strtod itself. An 'x' is never
 // read, so strtod's hexadecimal, which is no decimal number, is refused.
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <clocale>
+#else
 #include <langinfo.h>
 #endif
 
