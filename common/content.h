@@ -45,7 +45,7 @@ struct Content {
 // the content. Past the window, bytes are only tested as white space, from the
 // argument's end backwards, so that a long tail of padding costs no more than
 // it must; no byte past `length` is read.
-inline bool contentOf(const char *arg, unsigned long length, std::size_t width, Content *content) {
+inline bool contentOf(const char *arg, std::size_t length, std::size_t width, Content *content) {
   const char *begin = arg, *end = arg + length;
   while (begin < end && isWhiteSpace(*begin)) ++begin;
   while (end > begin && isWhiteSpace(end[-1])) --end;

@@ -21,7 +21,9 @@ enum Item_result : int {
 };
 
 // One call's arguments. args[i] is null for SQL NULL; otherwise it points at
-// lengths[i] text bytes with no terminator promised, or at a long long.
+// lengths[i] text bytes with no terminator promised, or at a long long. The
+// lengths are unsigned long as the server declares them: 64 bits on Linux,
+// 32 on 64-bit Windows.
 struct UDF_ARGS {
   unsigned int arg_count;
   Item_result *arg_type;

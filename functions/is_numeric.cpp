@@ -10,7 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef _WIN32
+#include <clocale>
+#else
 #include <langinfo.h>
+#endif
 
 #include "common/content.h"
 #include "common/entry_points.h"
@@ -46,6 +50,19 @@ bool opensAWord(const char *p, const char *end) {
   return std::memcmp(word, "inf", 3) == 0 || std::memcmp(word, "nan", 3) == 0;
 }
 
+// The current locale's radix character, as strtod reads it. glibc's
+// localeconv() fills one record that every thread shares, from the calling
+// thread's locale, so a thread with a locale of its own (uselocale) can read
+// another's radix there; nl_langinfo answers from the caller's own locale.
+// Windows has no nl_langinfo, and its C runtime's localeconv() is the way.
+const char *radixCharacter() {
+#ifdef _WIN32
+  return std::localeconv()->decimal_point;
+#else
+  return nl_langinfo(RADIXCHAR);
+#endif
+}
+
 const char *skipDigits(const char *p, const char *end) {
   while (p < end && isDigit(*p)) ++p;
   return p;
@@ -72,7 +89,7 @@ bool isNumber(const char *text, std::size_t length) {
   // digit read and none left, no radix makes a number, and none is asked.
   if (p < end && *p != 'e' && *p != 'E') {
     if (digits == 0 && skipNonDigits(p, end) == end) return false;
-    const char *radix = nl_langinfo(RADIXCHAR);
+    const char *radix = radixCharacter();
     if (*p != radix[0]) return false;
     if (radix[1] != '\0') return strtodReadsAll(text, length);
     const char *const fraction = ++p;

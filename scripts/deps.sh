@@ -34,6 +34,10 @@ CLIENT_PACKAGES=(python3-mysqldb python3-pymysql python3-sqlalchemy python3-pand
 # What the clang builds take: the compiler, and its sanitizer and fuzzer runtimes
 # (for the release's own clang, under a name every release has).
 CLANG_PACKAGES=(clang libclang-rt-dev)
+# What the Windows build takes: MinGW-w64's C++ compiler, GoogleTest's sources
+# to build for it, the server's header its records are checked against, Wine
+# to run its tests, and unzip to list its zip.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest libmariadbd-dev wine64 unzip)
 # What building and checking the Debian package takes: dpkg-shlibdeps and
 # dpkg-buildflags, and lintian.
 PACKAGE_PACKAGES=(dpkg-dev lintian)

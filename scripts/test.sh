@@ -16,6 +16,8 @@
 #   scripts/test.sh format                        the C++ sources' layout, with clang-format 14
 #   scripts/test.sh clang                         unit tests built with clang++, as are the fuzz targets
 #   scripts/test.sh fuzz [SECS]                   the fuzz targets side by side, 5 x SECS (60) in all
+#   scripts/test.sh windows                       loosetype.dll built with MinGW-w64, its unit
+#                                                 tests under Wine, and its zip (build-windows/)
 # Every build makes warnings errors; LOOSETYPE_WERROR=OFF in the environment
 # builds without -Werror.
 set -euo pipefail
@@ -183,6 +185,29 @@ fuzz() {
   [ "$findings" -eq 0 ]
 }
 
+# 64-bit Windows (build-windows/): GoogleTest built with MinGW-w64 from
+# Debian's sources, the DLL and the unit tests, which CTest runs under Wine in
+# the build's own prefix, and the zip, whose contents it lists.
+windows() {
+  need_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
+  local dir=$root/build-windows toolchain=$root/cmake/mingw-w64-x86_64.cmake
+  # However the tests end, nothing of Wine's is left running (the paths are
+  # this function's, so they are written in now).
+  # shellcheck disable=SC2064
+  trap "'$root/scripts/wine.sh' stop '$dir/wine'" EXIT
+  cmake -S /usr/src/googletest -B "$dir/googletest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$dir/googletest/installed" \
+    >/dev/null
+  cmake --build "$dir/googletest" -j "$build_jobs" --target install >/dev/null
+  build "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DGTest_DIR="$dir/googletest/installed/lib/cmake/GTest"
+  # Under Wine a test that hangs fails in minutes, not CTest's 25.
+  ctest --test-dir "$dir" --output-on-failure -L unit --timeout 300
+  rm -f "$dir"/loosetype-*-win64.zip
+  (cd "$dir" && cpack -G ZIP >/dev/null)
+  unzip -l "$dir"/loosetype-*-win64.zip
+}
+
 case "${1:-}" in
   "") tests ;;
   unit | server | docs | clients | cluster | cluster-mysql | package | mariadb-11.8 | mysql-9.7) tests "$1" ;;
@@ -192,5 +217,6 @@ case "${1:-}" in
   format) format ;;
   clang) clang_unit ;;
   fuzz) fuzz "${2:-}" ;;
+  windows) windows ;;
   *) usage ;;
 esac

@@ -6,8 +6,16 @@
 // a read past an argument faults in every build and every run.
 #pragma once
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstddef>
 #include <cstdlib>
@@ -33,6 +41,34 @@
 
 namespace loosetype::test {
 
+// The system's pages: their size; `size` bytes of readable pages, the last of
+// them then made unreadable; and giving them back.
+#ifdef _WIN32
+inline std::size_t pageSize() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwPageSize;
+}
+inline char *mapGuarded(std::size_t size, std::size_t page) {
+  void *base = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  DWORD before;
+  if (base == nullptr ||
+      !VirtualProtect(static_cast<char *>(base) + size - page, page, PAGE_NOACCESS, &before))
+    std::abort();
+  return static_cast<char *>(base);
+}
+inline void unmap(char *base, std::size_t) { VirtualFree(base, 0, MEM_RELEASE); }
+#else
+inline std::size_t pageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+inline char *mapGuarded(std::size_t size, std::size_t page) {
+  void *base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED || mprotect(static_cast<char *>(base) + size - page, page, PROT_NONE) != 0)
+    std::abort();
+  return static_cast<char *>(base);
+}
+inline void unmap(char *base, std::size_t size) { munmap(base, size); }
+#endif
+
 // Pages that end at a page that cannot be read. Mapping them takes system
 // calls; each thread keeps the ones it is done with for its next arguments,
 // so that the millions of calls of the differential tests make few.
@@ -52,13 +88,9 @@ class GuardedPages {
       spare.erase(spare.begin() + static_cast<std::ptrdiff_t>(i));
       return region;
     }
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t page = pageSize();
     const std::size_t readable = (n + page - 1) / page * page + (n == 0 ? page : 0);
-    void *base =
-        mmap(nullptr, readable + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED || mprotect(static_cast<char *>(base) + readable, page, PROT_NONE) != 0)
-      std::abort();
-    return {static_cast<char *>(base), readable};
+    return {mapGuarded(readable + page, page), readable};
   }
 
   static void give(Region region) { mine().spare_.push_back(region); }
@@ -67,8 +99,8 @@ class GuardedPages {
   GuardedPages(const GuardedPages &) = delete;
   GuardedPages &operator=(const GuardedPages &) = delete;
   ~GuardedPages() {
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    for (const Region &region : spare_) munmap(region.base, region.readable + page);
+    const std::size_t page = pageSize();
+    for (const Region &region : spare_) unmap(region.base, region.readable + page);
   }
 
  private:
@@ -141,7 +173,7 @@ class Call {
     buffers_.reserve(list.size());
     for (const Arg &a : list) {
       types_.push_back(a.type);
-      lengths_.push_back(a.null ? 0 : a.bytes.size());
+      lengths_.push_back(a.null ? 0 : static_cast<unsigned long>(a.bytes.size()));
       buffers_.emplace_back(a.bytes);
       pointers_.push_back(a.null ? nullptr : buffers_.back().data());
     }

@@ -8,7 +8,10 @@
 // hooks. Elsewhere this program puts its own malloc in front of the C
 // library's, and counts through the hooks as well when a sanitizer runtime is
 // linked all the same: LeakSanitizer alone, which the compiler does not
-// announce, keeps operator new to its own allocator.
+// announce, keeps operator new to its own allocator. On Windows the C
+// runtime is a DLL of its own, which nothing outside it can replace: the
+// linker sends the program's calls to it through this program (--wrap,
+// tests/CMakeLists.txt).
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -29,13 +32,22 @@
 #endif
 
 namespace {
+// Each thread counts its own. MinGW makes a thread's thread_local variables
+// on first use, through malloc, which would count into them before they are
+// made: there one count serves the program, whose test thread alone calls.
+#ifdef _WIN32
+bool counting = false;
+int allocations = 0;
+#else
 thread_local bool counting = false;
 thread_local int allocations = 0;
+#endif
 void count() {
   if (counting) ++allocations;
 }
 }  // namespace
 
+#ifndef _WIN32
 // As <sanitizer/allocator_interface.h> declares it (gcc ships no such header);
 // weak, so that it is null without a sanitizer runtime.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void *,
@@ -52,8 +64,29 @@ const int hooks =
         : __sanitizer_install_malloc_and_free_hooks(
               [](const volatile void *, std::size_t) { count(); }, [](const volatile void *) {});
 }  // namespace
+#endif
 
-#ifndef LOOSETYPE_SANITIZER_ALLOCATOR
+#if defined(_WIN32)
+
+extern "C" {
+void *__real_malloc(std::size_t);
+void *__real_calloc(std::size_t, std::size_t);
+void *__real_realloc(void *, std::size_t);
+void *__wrap_malloc(std::size_t size) {
+  count();
+  return __real_malloc(size);
+}
+void *__wrap_calloc(std::size_t n, std::size_t size) {
+  count();
+  return __real_calloc(n, size);
+}
+void *__wrap_realloc(void *p, std::size_t size) {
+  count();
+  return __real_realloc(p, size);
+}
+}
+
+#elif !defined(LOOSETYPE_SANITIZER_ALLOCATOR)
 
 extern "C" {
 void *__libc_malloc(std::size_t);

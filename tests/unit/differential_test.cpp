@@ -3,11 +3,13 @@
 // random inputs, in the C locale, in one whose radix character is a comma, in
 // one whose radix character is two bytes and in one in which a byte from 0x80
 // up is white space.
+#ifndef _WIN32
 #include <langinfo.h>
-#include <locale.h>
+#endif
 
 #include <cctype>
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,14 @@ using namespace loosetype::test;
 namespace reference = loosetype::reference;
 
 constexpr int ROUNDS = 200000;
+#ifdef _WIN32
+// As Windows names it. Its C runtime, msvcrt, has no UTF-8 locale, and so no
+// radix character of two bytes; its code page 1252 makes the no-break space,
+// 0xA0, white space.
+const char *const COMMA_LOCALE = "German_Germany.1252";
+const char *const NBSP_SPACE_LOCALE = COMMA_LOCALE;
+const char *const OTHER_LOCALES[] = {COMMA_LOCALE};
+#else
 const char *const COMMA_LOCALE = "de_DE.UTF-8";
 // Its radix character is U+066B, the two bytes D9 AB.
 const char *const TWO_BYTE_RADIX_LOCALE = "ps_AF.UTF-8";
@@ -33,6 +43,7 @@ const char *const TWO_BYTE_RADIX = "\xD9\xAB";
 // Latin-1 whose no-break space, 0xA0, is white space; the test's own, which
 // CTest makes (tests/unit/latin1_nbsp_space) in LOOSETYPE_TEST_LOCPATH.
 const char *const NBSP_SPACE_LOCALE = "latin1_nbsp_space";
+const char *const OTHER_LOCALES[] = {COMMA_LOCALE, TWO_BYTE_RADIX_LOCALE, NBSP_SPACE_LOCALE};
 
 // Opens a locale installed on the machine, or the test's own.
 locale_t openLocale(const char *name) {
@@ -45,6 +56,40 @@ locale_t openLocale(const char *name) {
   unsetenv("LOCPATH");
   return locale;
 }
+#endif
+
+// This thread in a locale while it lives; on Windows the whole process,
+// whose C runtime keeps one locale for all its threads.
+class InLocale {
+ public:
+  explicit InLocale(const char *name) {
+#ifdef _WIN32
+    entered_ = std::setlocale(LC_ALL, name) != nullptr;
+#else
+    locale_ = openLocale(name);
+    entered_ = locale_ != nullptr;
+    if (entered_) before_ = uselocale(locale_);
+#endif
+  }
+  InLocale(const InLocale &) = delete;
+  InLocale &operator=(const InLocale &) = delete;
+  ~InLocale() {
+    if (!entered_) return;
+#ifdef _WIN32
+    std::setlocale(LC_ALL, "C");
+#else
+    uselocale(before_);
+    freelocale(locale_);
+#endif
+  }
+  bool entered() const { return entered_; }
+
+ private:
+  bool entered_;
+#ifndef _WIN32
+  locale_t locale_, before_ = nullptr;
+#endif
+};
 
 // Texts made mostly of what numbers and dates are made of, and some noise.
 class Texts {
@@ -86,9 +131,9 @@ class Texts {
     std::string t = shapes[pick(sizeof shapes / sizeof shapes[0])];
     for (char &c : t) c = c == '9' ? static_cast<char>('0' + pick(10)) : "-./"[pick(3)];
     if (pick(3) == 0) {
-      static const char near[] = {',', '0', '/', '9', ':', '-', ' ', '\0', '\x80', '\xad'};
+      static const char nearby[] = {',', '0', '/', '9', ':', '-', ' ', '\0', '\x80', '\xad'};
       t[pick(static_cast<unsigned>(t.size()))] =
-          pick(2) ? near[pick(sizeof near)] : static_cast<char>(pick(256));
+          pick(2) ? nearby[pick(sizeof nearby)] : static_cast<char>(pick(256));
     }
     return t;
   }
@@ -101,13 +146,10 @@ class Texts {
 template <typename Body>
 void inEveryLocale(Body body) {
   body("C");
-  for (const char *name : {COMMA_LOCALE, TWO_BYTE_RADIX_LOCALE, NBSP_SPACE_LOCALE}) {
-    locale_t locale = openLocale(name);
-    ASSERT_NE(locale, nullptr) << name << " is not installed: scripts/test.sh and CTest make it";
-    const locale_t before = uselocale(locale);
+  for (const char *name : OTHER_LOCALES) {
+    const InLocale in(name);
+    ASSERT_TRUE(in.entered()) << name << " is not installed: scripts/test.sh and CTest make it";
     body(name);
-    uselocale(before);
-    freelocale(locale);
   }
 }
 
@@ -158,11 +200,13 @@ TEST(Differential, DateShapesAnswerAsTheCLibraryReadsThem) {
 // Random texts almost never hold the two radix bytes in a row: a number
 // written with them, and what is near it, read as strtod reads them.
 TEST(Differential, ATwoByteRadixReadsAsStrtodReadsIt) {
-  locale_t locale = newlocale(LC_ALL_MASK, TWO_BYTE_RADIX_LOCALE, nullptr);
-  ASSERT_NE(locale, nullptr) << TWO_BYTE_RADIX_LOCALE
-                             << " is not installed: scripts/test.sh makes it";
-  ASSERT_STREQ(nl_langinfo_l(RADIXCHAR, locale), TWO_BYTE_RADIX);
-  const locale_t before = uselocale(locale);
+#ifdef _WIN32
+  GTEST_SKIP() << "msvcrt has no UTF-8 locale, so no radix character of two bytes";
+#else
+  const InLocale in(TWO_BYTE_RADIX_LOCALE);
+  ASSERT_TRUE(in.entered()) << TWO_BYTE_RADIX_LOCALE
+                            << " is not installed: scripts/test.sh makes it";
+  ASSERT_STREQ(nl_langinfo(RADIXCHAR), TWO_BYTE_RADIX);
   const std::string radix = TWO_BYTE_RADIX;
   const struct {
     std::string text;
@@ -183,8 +227,7 @@ TEST(Differential, ATwoByteRadixReadsAsStrtodReadsIt) {
     EXPECT_EQ(callIsNumeric(Text(c.text)), c.answer) << '"' << c.text << '"';
     EXPECT_EQ(reference::isNumeric(Text(c.text)), c.answer) << '"' << c.text << '"';
   }
-  uselocale(before);
-  freelocale(locale);
+#endif
 }
 
 TEST(Differential, WhiteSpaceIsWhatIsspaceSaysInTheLocale) {
@@ -200,17 +243,17 @@ TEST(Differential, WhiteSpaceIsWhatIsspaceSaysInTheLocale) {
       {date + nbsp + "1", 0, 0},
       {nbsp, 0, 0},
   };
-  locale_t locale = openLocale(NBSP_SPACE_LOCALE);
-  ASSERT_NE(locale, nullptr) << "CTest makes " << NBSP_SPACE_LOCALE;
-  const locale_t before = uselocale(locale);
-  EXPECT_NE(std::isspace(0xA0), 0);
-  for (const auto &c : cases) {
-    EXPECT_EQ(callIsDate(Text(c.text)), c.isDate) << '"' << c.text << '"';
-    EXPECT_EQ(callIsNumeric(Text(c.text)), c.isNumeric) << '"' << c.text << '"';
+  {
+    const InLocale in(NBSP_SPACE_LOCALE);
+    ASSERT_TRUE(in.entered()) << "CTest makes " << NBSP_SPACE_LOCALE;
+    EXPECT_NE(std::isspace(0xA0), 0);
+    for (const auto &c : cases) {
+      EXPECT_EQ(callIsDate(Text(c.text)), c.isDate) << '"' << c.text << '"';
+      EXPECT_EQ(callIsNumeric(Text(c.text)), c.isNumeric) << '"' << c.text << '"';
+    }
+    EXPECT_EQ(callYmdToDate(Text(nbsp + "2023" + nbsp), Text(nbsp + "12"), Text("25" + nbsp)),
+              date);
   }
-  EXPECT_EQ(callYmdToDate(Text(nbsp + "2023" + nbsp), Text(nbsp + "12"), Text("25" + nbsp)), date);
-  uselocale(before);
-  freelocale(locale);
   // Not in the C locale.
   EXPECT_EQ(callIsDate(Text(nbsp + date)), 0);
 }

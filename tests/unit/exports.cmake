@@ -1,14 +1,36 @@
 # SPDX-License-Identifier: Apache-2.0
 # Fails unless the library exports exactly the symbols cmake/Functions.cmake
-# names: each function's entry points and the helpers.
+# names: each function's entry points and the helpers. A shared object's
+# dynamic symbols, read with NM, or a DLL's export table, read with OBJDUMP,
+# where the DLL must also import from Windows (KERNEL32) and its C runtime
+# (msvcrt) alone, its own runtime linked in.
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/Functions.cmake)
-execute_process(COMMAND ${NM} -D --defined-only --format=just-symbols ${LIBRARY}
-                OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+if(LIBRARY MATCHES "\\.dll$")
+  execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "objdump failed on ${LIBRARY}")
+  endif()
+  # The names, one a line under their table's heading, and the imported DLLs.
+  string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(\t\\[ *[0-9]+\\] [^\n]*\n)*" names
+         "${table}")
+  string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [^\n]*" names "${names}")
+  string(REGEX REPLACE "\t\\[ *[0-9]+\\] " "" symbols "${names}")
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${table}")
+  string(REPLACE "DLL Name: " "" imports "${imports}")
+  list(TRANSFORM imports TOLOWER)
+  list(SORT imports)
+  if(NOT imports STREQUAL "kernel32.dll;msvcrt.dll")
+    message(FATAL_ERROR "imports from: ${imports}\nexpected: kernel32.dll;msvcrt.dll")
+  endif()
+else()
+  execute_process(COMMAND ${NM} -D --defined-only --format=just-symbols ${LIBRARY}
+                  OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${LIBRARY}")
+  endif()
+  string(REGEX REPLACE "\n$" "" symbols "${symbols}")
+  string(REPLACE "\n" ";" symbols "${symbols}")
 endif()
-string(REGEX REPLACE "\n$" "" symbols "${symbols}")
-string(REPLACE "\n" ";" symbols "${symbols}")
 list(SORT symbols)
 set(expected ${LOOSETYPE_EXPORTED_SYMBOLS})
 list(SORT expected)

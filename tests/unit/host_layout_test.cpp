@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The records of common/host.h must be the server's, byte for byte: checked
-// at compile time against the server's own header.
+// at compile time against the server's own header, by each target's compiler.
 #include <cstddef>
+#include <utility>
 
 #include <mysql.h>
 
@@ -12,6 +13,13 @@
                     sizeof(::record::field) == sizeof(host::record::field),   \
                 #record "." #field " differs from the server's")
 
+// What a field points at, too: a pointer's own size hides the width of the
+// lengths, unsigned long, which is 32 bits on 64-bit Windows.
+#define SAME_ELEMENTS(record, field)                                                              \
+  static_assert(                                                                                  \
+      sizeof(*std::declval<::record &>().field) == sizeof(*std::declval<host::record &>().field), \
+      #record "." #field "'s elements differ from the server's")
+
 static_assert(sizeof(::UDF_ARGS) == sizeof(host::UDF_ARGS), "UDF_ARGS size");
 SAME_FIELD(UDF_ARGS, arg_count);
 SAME_FIELD(UDF_ARGS, arg_type);
@@ -21,6 +29,12 @@ SAME_FIELD(UDF_ARGS, maybe_null);
 SAME_FIELD(UDF_ARGS, attributes);
 SAME_FIELD(UDF_ARGS, attribute_lengths);
 SAME_FIELD(UDF_ARGS, extension);
+SAME_ELEMENTS(UDF_ARGS, arg_type);
+SAME_ELEMENTS(UDF_ARGS, args);
+SAME_ELEMENTS(UDF_ARGS, lengths);
+SAME_ELEMENTS(UDF_ARGS, maybe_null);
+SAME_ELEMENTS(UDF_ARGS, attributes);
+SAME_ELEMENTS(UDF_ARGS, attribute_lengths);
 
 static_assert(sizeof(::UDF_INIT) == sizeof(host::UDF_INIT), "UDF_INIT size");
 SAME_FIELD(UDF_INIT, maybe_null);
