@@ -64,12 +64,15 @@ long long isDateNumber(long long n) {
 bool isSeparator(char c) { return c == '-' || c == '.' || c == '/'; }
 
 // The common shapes of a date text, each checked as whole 8-byte words.
-// Byte i of a text is bits 8i to 8i + 7 of the word loaded from it.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the shapes assume little-endian words");
-
+// Byte i of a text is bits 8i to 8i + 7 of the word loaded from it, on
+// either byte order: a big-endian machine swaps the bytes it loads (one
+// byte-reversing load where it has one).
 std::uint64_t load8(const char *p) {
   std::uint64_t word;
   std::memcpy(&word, p, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
   return word;
 }
 

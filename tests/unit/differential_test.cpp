@@ -97,7 +97,7 @@ class Texts {
   std::string next(std::size_t longest = 36) {
     static const char alphabet[] = "0123456789000111+-.,/eEexXinfINFaAtyNn()  \t\n\v\f\r";
     std::string t;
-    const std::size_t length = random_() % (longest + 1);
+    const auto length = static_cast<std::size_t>(random_() % (longest + 1));
     for (std::size_t i = 0; i < length; ++i) {
       const auto roll = random_() % 100;
       t += roll < 94   ? alphabet[random_() % (sizeof alphabet - 1)]
