@@ -41,6 +41,14 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest libmariadbd-dev wine64 u
 # What building and checking the Debian package takes: dpkg-shlibdeps and
 # dpkg-buildflags, and lintian.
 PACKAGE_PACKAGES=(dpkg-dev lintian)
+# What building for other architectures takes: Debian's cross compilers, for
+# arm64, armhf, i386, ppc64el, s390x and riscv64 (cmake/DebianCross.cmake), and
+# qemu-user, which runs what they build; googletest's source, built for each.
+CROSS_PACKAGES=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
+  g++-powerpc64le-linux-gnu g++-s390x-linux-gnu g++-riscv64-linux-gnu qemu-user googletest)
+# The address space, in KiB as `ulimit -v` takes it, of every emulated process:
+# unbounded, an emulated server can grow until the machine runs out of memory.
+QEMU_MEMORY=8000000
 
 # How many compilers a build runs at once, and how many tests or fuzz targets
 # run side by side: CMake's and CTest's own settings when the environment

@@ -18,6 +18,9 @@
 #   scripts/test.sh fuzz [SECS]                   the fuzz targets side by side, 5 x SECS (60) in all
 #   scripts/test.sh windows                       loosetype.dll built with MinGW-w64, its unit
 #                                                 tests under Wine, and its zip (build-windows/)
+#   scripts/test.sh cross [ARCH...]               the library and the unit tests cross-built for
+#                                                 arm64, armhf, i386, ppc64el, s390x and riscv64
+#                                                 (or ARCH...), run under qemu-user
 # Every build makes warnings errors; LOOSETYPE_WERROR=OFF in the environment
 # builds without -Werror.
 set -euo pipefail
@@ -34,10 +37,11 @@ build() {
 
 # The locales the differential tests run in beside C: one whose radix
 # character is a comma, one whose radix character (U+066B) is two bytes.
+TEST_LOCALES=(de_DE.UTF-8 ps_AF.UTF-8)
 need_locales() {
   need_packages locales  # also the sources the tests make their own locale from
-  need_locale de_DE.UTF-8
-  need_locale ps_AF.UTF-8
+  local name
+  for name in "${TEST_LOCALES[@]}"; do need_locale "$name"; done
 }
 
 tests() {
@@ -208,6 +212,82 @@ windows() {
   unzip -l "$dir"/loosetype-*-win64.zip
 }
 
+# The architectures `cross` builds for, by Debian's names.
+CROSS_ARCHITECTURES=(arm64 armhf i386 ppc64el s390x riscv64)
+
+# cross_unit ARCH: GoogleTest built from Debian's source for ARCH, then the
+# library and its unit label, in build-cross/ARCH/; the label, its exports
+# check read with the cross nm included, run under qemu-user with its memory
+# bounded.
+cross_unit() {
+  local arch=$1 dir="$root/build-cross/$1"
+  local toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/DebianCross.cmake" -DLOOSETYPE_ARCH="$arch")
+  cmake -S /usr/src/googletest -B "$dir/googletest-build" "${toolchain[@]}" -DBUILD_GMOCK=OFF \
+    -DCMAKE_INSTALL_PREFIX="$dir/googletest" >/dev/null
+  cmake --build "$dir/googletest-build" -j "$build_jobs" >/dev/null
+  cmake --install "$dir/googletest-build" >/dev/null
+  # AUTO: the sysroot has no client library, so the unit label alone.
+  build "$dir/build" "${toolchain[@]}" -DLOOSETYPE_TESTS=AUTO -DCMAKE_PREFIX_PATH="$dir/googletest"
+  local guest=()
+  if [ "$arch" = s390x ]; then
+    # The host's locale archive is little-endian; a big-endian C library
+    # reads locales made for it, from a folder of their own.
+    local name
+    mkdir -p "$dir/locales"
+    for name in "${TEST_LOCALES[@]}"; do
+      [ -d "$dir/locales/$name" ] ||
+        localedef --big-endian --no-archive -i "${name%%.*}" -f "${name#*.}" "$dir/locales/$name"
+    done
+    guest=(QEMU_SET_ENV=LOCPATH="$dir/locales")
+  fi
+  (
+    ulimit -v "$QEMU_MEMORY"
+    # The architectures are what runs side by side: each one's tests in turn.
+    env "${guest[@]}" ctest --test-dir "$dir/build" --output-on-failure --no-tests=error \
+      --parallel 1 -L '^unit$'
+  )
+}
+
+# cross [ARCH...]: cross_unit for each architecture (all by default), side by
+# side, as many at once as tests run at once, the compilers shared among
+# them; each one's log in build-cross/.
+cross() {
+  need_packages "${BUILD_PACKAGES[@]}" "${CROSS_PACKAGES[@]}" locales
+  need_locales
+  local arches=("$@")
+  [ ${#arches[@]} -gt 0 ] || arches=("${CROSS_ARCHITECTURES[@]}")
+  local count=${#arches[@]}
+  local at_once=$((test_jobs < count ? test_jobs : count))
+  local build_jobs=$((build_jobs > at_once ? build_jobs / at_once : 1))
+  local first i failures=0 started=$SECONDS
+  local failed=()
+  mkdir -p "$root/build-cross"
+  echo "== ${arches[*]}: $at_once at once, compilers each: $build_jobs"
+  for ((first = 0; first < count; first += at_once)); do
+    local pids=()
+    for ((i = first; i < first + at_once && i < count; i++)); do
+      cross_unit "${arches[i]}" >"$root/build-cross/${arches[i]}.log" 2>&1 &
+      pids[i]=$!
+    done
+    for i in "${!pids[@]}"; do
+      wait "${pids[i]}" || failed[i]=1
+    done
+  done
+  for i in "${!arches[@]}"; do
+    local log="$root/build-cross/${arches[i]}.log"
+    if [ -n "${failed[i]:-}" ]; then
+      failures=$((failures + 1))
+      echo "== ${arches[i]}: failed"
+      tail -n 40 "$log"
+    else
+      echo "== ${arches[i]}: $(grep -E 'tests passed' "$log")"
+    fi
+  done
+  echo "== $((SECONDS - started))s"
+  echo "cross: $((count - failures)) passed, $failures failed"
+  [ "$failures" -eq 0 ]
+}
+
 case "${1:-}" in
   "") tests ;;
   unit | server | docs | clients | cluster | cluster-mysql | package | mariadb-11.8 | mysql-9.7) tests "$1" ;;
@@ -218,5 +298,6 @@ case "${1:-}" in
   clang) clang_unit ;;
   fuzz) fuzz "${2:-}" ;;
   windows) windows ;;
+  cross) cross "${@:2}" ;;
   *) usage ;;
 esac
