@@ -24,6 +24,12 @@ endif()
 list(GET _${LOOSETYPE_ARCH} 0 _triplet)
 list(GET _${LOOSETYPE_ARCH} 1 _qemu)
 string(REGEX REPLACE "-.*" "" _processor ${_triplet})
+# Run as a script (cmake -DLOOSETYPE_ARCH=ARCH -P), it prints the qemu-user
+# program, for other programs of the architecture.
+if(CMAKE_SCRIPT_MODE_FILE)
+  message(NOTICE ${_qemu})
+  return()
+endif()
 
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${_processor})

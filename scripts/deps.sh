@@ -43,9 +43,11 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest libmariadbd-dev wine64 u
 PACKAGE_PACKAGES=(dpkg-dev lintian)
 # What building for other architectures takes: Debian's cross compilers, for
 # arm64, armhf, i386, ppc64el, s390x and riscv64 (cmake/DebianCross.cmake), and
-# qemu-user, which runs what they build; googletest's source, built for each.
+# qemu-user, which runs what they build; googletest's source, built for each;
+# what makes their locales (arch_locales).
 CROSS_PACKAGES=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
-  g++-powerpc64le-linux-gnu g++-s390x-linux-gnu g++-riscv64-linux-gnu qemu-user googletest)
+  g++-powerpc64le-linux-gnu g++-s390x-linux-gnu g++-riscv64-linux-gnu qemu-user googletest
+  dpkg-dev locales)
 # The address space, in KiB as `ulimit -v` takes it, of every emulated process:
 # unbounded, an emulated server can grow until the machine runs out of memory.
 QEMU_MEMORY=8000000
@@ -66,6 +68,22 @@ need_locale() {
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   echo "Making the locale $name" >&2
   "${sudo[@]}" localedef -i "${name%%.*}" -f "${name#*.}" "$name"
+}
+
+# `arch_locales ARCH DIR NAME...` makes each locale (de_DE.UTF-8) in DIR, when
+# missing, for the C library of the Debian architecture ARCH, which reads
+# them from LOCPATH=DIR: this machine's locale archive is in its own byte
+# order, which a big-endian machine's C library cannot read.
+arch_locales() {
+  local arch=$1 dir=$2 name endian
+  shift 2
+  need_packages locales dpkg-dev
+  endian=$(dpkg-architecture -a "$arch" -qDEB_HOST_ARCH_ENDIAN 2>/dev/null)
+  mkdir -p "$dir"
+  for name in "$@"; do
+    [ -d "$dir/$name" ] ||
+      localedef --"$endian"-endian --no-archive -i "${name%%.*}" -f "${name#*.}" "$dir/$name"
+  done
 }
 
 # usage: prints the calling script's header comment, which is its usage, and

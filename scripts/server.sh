@@ -5,15 +5,18 @@
 # directory, its Unix socket, its log. It reads no configuration file, opens
 # no network port and never touches a system server or its data.
 #
-# KIND is the server: `mariadb`, this machine's own (the default), or one run
+# KIND is the server: `mariadb`, this machine's own (the default), one run
 # from Debian's packages inside a root that scripts/root.sh makes and keeps:
-# `mariadb-11.8` (trixie) and `mysql-9.7` (unstable). PLUGIN_DIR and DIR are
-# host folders; a root's server sees them at the same paths, and its socket
-# too. The machine's MariaDB runs as the caller, whose account of the same
-# name (root's too) is checked through the socket's peer credentials; a
-# root's server runs as root, as the account root: MariaDB's checked the same
-# way, MySQL's made without a password by `mysqld --initialize-insecure`,
-# reachable only through the socket in DIR, which only its owner may enter.
+# `mariadb-11.8` (trixie) and `mysql-9.7` (unstable), or Debian 12's MariaDB
+# for another architecture under qemu-user, unpacked by scripts/foreign.sh:
+# `mariadb-arm64` and `mariadb-s390x`. PLUGIN_DIR and DIR are host folders; a
+# root's server sees them at the same paths, and its socket too. The
+# machine's MariaDB, as an emulated one, runs as the caller, whose account of
+# the same name (root's too) is checked through the socket's peer
+# credentials; a root's server runs as root, as the account root: MariaDB's
+# checked the same way, MySQL's made without a password by `mysqld
+# --initialize-insecure`, reachable only through the socket in DIR, which
+# only its owner may enter.
 #
 #   scripts/server.sh start [KIND] DIR PLUGIN_DIR   make DIR, start, wait until it answers
 #   scripts/server.sh stop DIR                      stop it cleanly and wait
@@ -22,7 +25,9 @@
 #   scripts/server.sh dump DIR [ARGS...]            the kind's own dump tool, connected, likewise
 #   scripts/server.sh prepare KIND OUT_DIR         make the kind's root (when missing) with
 #                                                   the tests' de_DE.UTF-8 locale, and build
-#                                                   the library in it into OUT_DIR
+#                                                   the library in it into OUT_DIR; for an
+#                                                   architecture, fetch its server and
+#                                                   cross-build the library into OUT_DIR
 #   scripts/server.sh run [KIND] PLUGIN_DIR CMD...  start in a new folder under
 #                                                   PLUGIN_DIR, run CMD with
 #                                                   LOOSETYPE_SOCKET, LOOSETYPE_SQL_USER,
@@ -43,7 +48,7 @@ kind_of() { cat "$1/kind" 2>/dev/null || echo mariadb; }
 server_options() {
   local kind=$1 dir=$2 user=()
   # A server refuses to run as root unless told; a root's always runs as root.
-  if [ "$(id -u)" -eq 0 ] || [ "$kind" != mariadb ]; then user=(--user=root); fi
+  if [ "$(id -u)" -eq 0 ] || [ -n "$(kind_suite "$kind")" ]; then user=(--user=root); fi
   echo --no-defaults --datadir="$dir/data" --socket="$dir/mysqld.sock" \
     --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" --tmpdir="$dir/tmp" \
     --skip-networking --skip-log-bin --innodb-buffer-pool-size=128M \
@@ -92,10 +97,7 @@ start() {
     echo "server.sh: $dir is too long a path for the server's socket" >&2
     return 1
   fi
-  if [ "$kind" != mariadb ]; then
-    # shellcheck disable=SC2046
-    root_make "$(kind_suite "$kind")" $(kind_packages "$kind")
-  fi
+  kind_make "$kind"
   mkdir -p "$dir/tmp" "$dir/files"
   chmod 700 "$dir"
   dir=$(cd "$dir" && pwd)
@@ -192,8 +194,14 @@ run() {
 }
 
 prepare() {
-  local kind=$1 suite
+  local kind=$1 suite arch
   suite=$(kind_suite "$kind")
+  arch=$(kind_arch "$kind")
+  if [ -n "$arch" ]; then
+    kind_make "$kind"
+    foreign_build "$arch" "$2"
+    return
+  fi
   [ -n "$suite" ] || return 0
   # shellcheck disable=SC2046
   root_make "$suite" $(kind_packages "$kind") locales

@@ -1,31 +1,51 @@
 # shellcheck shell=bash
 # SPDX-License-Identifier: Apache-2.0
 # Sourced by server.sh and cluster.sh: what both need to run and reach the
-# project's private servers, of any kind. Sources root.sh.
+# project's private servers, of any kind. Sources root.sh and foreign.sh.
 . "$(dirname "${BASH_SOURCE[0]}")/root.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/foreign.sh"
 
-# The kinds of server: `mariadb`, this machine's own, or one run from Debian's
-# packages in a root. kind_suite KIND answers the kind's root ("" for none),
-# kind_packages KIND what that root holds for it.
+# The kinds of server: `mariadb`, this machine's own; one run from Debian's
+# packages in a root; or Debian 12's MariaDB for another architecture, run
+# under qemu-user as the caller (scripts/foreign.sh): `mariadb-arm64`,
+# `mariadb-s390x`. kind_suite KIND answers the kind's root ("" for none),
+# kind_arch KIND its architecture ("" for this machine's), kind_packages KIND
+# what the root or the architecture's folder holds for it.
 kind_suite() {
   case "$1" in
-    mariadb) echo "" ;;
+    mariadb | mariadb-arm64 | mariadb-s390x) echo "" ;;
     mariadb-11.8) echo trixie ;;
     mysql-9.7) echo unstable ;;
     *) return 1 ;;
   esac
 }
+kind_arch() { case "$1" in mariadb-arm64 | mariadb-s390x) echo "${1#mariadb-}" ;; esac; }
 kind_packages() {
   case "$1" in
     mariadb-11.8) echo mariadb-server-core mariadb-client ;;
     mysql-9.7) echo mysql-server-core mysql-client libmysqlclient-dev ;;
+    mariadb-arm64 | mariadb-s390x) echo mariadb-server-core ;;
   esac
 }
 is_kind() { kind_suite "$1" >/dev/null 2>&1; }
 
+# kind_make KIND: the kind's root, or its architecture's folder, made or
+# completed when it lacks anything.
+kind_make() {
+  local suite arch
+  suite=$(kind_suite "$1")
+  arch=$(kind_arch "$1")
+  # shellcheck disable=SC2046
+  if [ -n "$suite" ]; then
+    root_make "$suite" $(kind_packages "$1")
+  elif [ -n "$arch" ]; then
+    foreign_make "$arch" $(kind_packages "$1")
+  fi
+}
+
 # sql_user KIND: the account the caller reaches the server as, through the
-# socket: the caller's own on this machine's MariaDB, root in a root.
-sql_user() { if [ "$1" = mariadb ]; then id -un; else echo root; fi; }
+# socket: the caller's own on a server that runs as the caller, root in a root.
+sql_user() { if [ -z "$(kind_suite "$1")" ]; then id -un; else echo root; fi; }
 
 # server_program KIND: the kind's server.
 server_program() { case "$1" in mysql-*) echo mysqld ;; *) echo mariadbd ;; esac; }
@@ -42,8 +62,13 @@ in_kind() {
     shift
   done
   shift
+  local arch
+  arch=$(kind_arch "$kind")
   if [ "$kind" = mariadb ]; then
     exec "$@"
+  elif [ -n "$arch" ]; then
+    # The architecture's server and install script before this machine's.
+    PATH="$(foreign_path "$arch")/usr/sbin:$(foreign_path "$arch")/usr/bin:$PATH" exec "$@"
   else
     root_run "${binds[@]}" "$(kind_suite "$kind")" "$@"
   fi

@@ -10,6 +10,8 @@
 #                                                 replication and Galera, cluster-mysql MySQL
 #                                                 9.7's replication and Group Replication
 #   scripts/test.sh mariadb-11.8|mysql-9.7        the server tests on that server (in a Debian root)
+#   scripts/test.sh foreign                       the server tests on Debian 12's MariaDB for arm64
+#                                                 and s390x, under qemu-user
 #   scripts/test.sh exports                       the library's exports: 4 build types, 2 compilers
 #   scripts/test.sh sanitizers                    unit tests under ASan+UBSan (twice), then TSan
 #   scripts/test.sh sanitized-server              the server tests with an ASan+UBSan library
@@ -46,7 +48,7 @@ need_locales() {
 
 tests() {
   need_packages "${BUILD_PACKAGES[@]}" "${SERVER_PACKAGES[@]}" "${CLIENT_PACKAGES[@]}" \
-    "${CLUSTER_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+    "${CLUSTER_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${CROSS_PACKAGES[@]}"
   need_locales
   build "$root/build" -DLOOSETYPE_TESTS=ON
   # A label matches whole: cluster is not cluster-mysql.
@@ -228,23 +230,12 @@ cross_unit() {
   cmake --install "$dir/googletest-build" >/dev/null
   # AUTO: the sysroot has no client library, so the unit label alone.
   build "$dir/build" "${toolchain[@]}" -DLOOSETYPE_TESTS=AUTO -DCMAKE_PREFIX_PATH="$dir/googletest"
-  local guest=()
-  if [ "$arch" = s390x ]; then
-    # The host's locale archive is little-endian; a big-endian C library
-    # reads locales made for it, from a folder of their own.
-    local name
-    mkdir -p "$dir/locales"
-    for name in "${TEST_LOCALES[@]}"; do
-      [ -d "$dir/locales/$name" ] ||
-        localedef --big-endian --no-archive -i "${name%%.*}" -f "${name#*.}" "$dir/locales/$name"
-    done
-    guest=(QEMU_SET_ENV=LOCPATH="$dir/locales")
-  fi
+  arch_locales "$arch" "$dir/locales" "${TEST_LOCALES[@]}"
   (
     ulimit -v "$QEMU_MEMORY"
     # The architectures are what runs side by side: each one's tests in turn.
-    env "${guest[@]}" ctest --test-dir "$dir/build" --output-on-failure --no-tests=error \
-      --parallel 1 -L '^unit$'
+    QEMU_SET_ENV=LOCPATH="$dir/locales" ctest --test-dir "$dir/build" --output-on-failure \
+      --no-tests=error --parallel 1 -L '^unit$'
   )
 }
 
@@ -252,8 +243,7 @@ cross_unit() {
 # side, as many at once as tests run at once, the compilers shared among
 # them; each one's log in build-cross/.
 cross() {
-  need_packages "${BUILD_PACKAGES[@]}" "${CROSS_PACKAGES[@]}" locales
-  need_locales
+  need_packages "${BUILD_PACKAGES[@]}" "${CROSS_PACKAGES[@]}"
   local arches=("$@")
   [ ${#arches[@]} -gt 0 ] || arches=("${CROSS_ARCHITECTURES[@]}")
   local count=${#arches[@]}
@@ -290,7 +280,9 @@ cross() {
 
 case "${1:-}" in
   "") tests ;;
-  unit | server | docs | clients | cluster | cluster-mysql | package | mariadb-11.8 | mysql-9.7) tests "$1" ;;
+  unit | server | docs | clients | cluster | cluster-mysql | package | mariadb-11.8 | mysql-9.7 | foreign)
+    tests "$1"
+    ;;
   exports) exports ;;
   sanitizers) sanitizers ;;
   sanitized-server) sanitized_server ;;

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Debian 12's packages for another architecture, run under qemu-user: the
+# packages and every package they depend on, fetched with apt-get download
+# through an apt state of their own (this machine's sources and keys, none
+# of its lists or its dpkg database) and unpacked with dpkg-deb, one folder
+# per architecture under build-foreign/ of this source tree. This machine's
+# dpkg never learns of them. Every emulated server's address space is
+# bounded (QEMU_MEMORY).
+#
+#   scripts/foreign.sh make ARCH [PACKAGE...]
+#       fetches and unpacks the packages (arm64, s390x, ... as Debian names
+#       the architecture) when they are missing, and lays out usr/ beside them
+#   scripts/foreign.sh path ARCH         prints the architecture's folder
+#   scripts/foreign.sh build ARCH OUT_DIR
+#       cross-builds the library for ARCH (cmake/DebianCross.cmake) into the
+#       host folder OUT_DIR, a CMake build folder
+#
+# In an architecture's folder: root/, the unpacked packages; locales/, the
+# locale de_DE.UTF-8 in the architecture's byte order; usr/, what runs them:
+# sbin/mariadbd, the server under qemu-user, and bin/mariadb-install-db, the
+# packages' own script, which finds that server, the packages' data under
+# share/, and this machine's option reader my_print_defaults. Sourced, this
+# file only defines its functions.
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/deps.sh"
+
+foreign_source=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+foreign_path() { echo "$foreign_source/build-foreign/$1"; }
+
+# foreign_apt ARCH CMD...: apt-get with the architecture's own state.
+foreign_apt() {
+  local arch=$1 state
+  state="$(foreign_path "$1")/apt"
+  shift
+  mkdir -p "$state/lists/partial" "$state/cache/archives/partial"
+  [ -f "$state/status" ] || : >"$state/status"
+  apt-get -qq -o Dir::State="$state" -o Dir::State::Lists="$state/lists" \
+    -o Dir::State::status="$state/status" -o Dir::Cache="$state/cache" \
+    -o APT::Architecture="$arch" -o APT::Architectures="$arch" \
+    -o APT::Sandbox::User="$(id -un)" "$@"
+}
+
+# foreign_unpack ARCH PACKAGE...: the packages and what they depend on, as
+# apt would install them on an empty system, unpacked into root/.
+foreign_unpack() {
+  local arch=$1 dir
+  dir=$(foreign_path "$arch")
+  shift
+  foreign_apt "$arch" update
+  local wanted
+  wanted=$(foreign_apt "$arch" install -s "$@" | sed -n 's/^Inst \([^ ]*\) (\([^ ]*\) .*/\1=\2/p')
+  rm -rf "$dir/debs" "$dir/root.new"
+  mkdir -p "$dir/debs" "$dir/root.new"
+  # shellcheck disable=SC2086
+  (cd "$dir/debs" && foreign_apt "$arch" download $wanted)
+  local deb
+  for deb in "$dir"/debs/*.deb; do dpkg-deb -x "$deb" "$dir/root.new"; done
+  rm -rf "$dir/root" "$dir/debs"
+  mv "$dir/root.new" "$dir/root"
+}
+
+foreign_make() {
+  local arch=$1 dir
+  shift
+  need_packages qemu-user
+  dir=$(foreign_path "$arch")
+  mkdir -p "$dir"
+  # One maker at a time per architecture, whatever asks.
+  exec {foreign_lock}>"$dir.lock"
+  flock "$foreign_lock"
+  local p
+  for p in "$@"; do
+    [ -f "$dir/root/usr/share/doc/$p/copyright" ] || {
+      echo "foreign.sh: fetching $* for $arch" >&2
+      foreign_unpack "$arch" "$@"
+      break
+    }
+  done
+  arch_locales "$arch" "$dir/locales" de_DE.UTF-8
+  mkdir -p "$dir/usr/bin" "$dir/usr/sbin"
+  ln -sfn ../root/usr/share "$dir/usr/share"
+  ln -sfn /usr/bin/my_print_defaults "$dir/usr/bin/my_print_defaults"
+  local qemu
+  qemu=$(cmake -DLOOSETYPE_ARCH="$arch" -P "$foreign_source/cmake/DebianCross.cmake" 2>&1)
+  # The first argument stays first: the script reads --no-defaults only there.
+  printf '#!/bin/sh\nexec bash %q "$@" --basedir=%q\n' \
+    "$dir/root/usr/bin/mariadb-install-db" "$dir/usr" >"$dir/usr/bin/mariadb-install-db"
+  # The C library sees this machine's cores and would reserve 64 MiB of
+  # address space for up to eight malloc arenas a core, more than the bound
+  # allows a server of many threads; four arenas are used and reserved.
+  printf '#!/bin/sh\nulimit -v %s\nexec %q -L %q -E LOCPATH=%q -E MALLOC_ARENA_MAX=4 %q "$@"\n' \
+    "$QEMU_MEMORY" "$qemu" "$dir/root" "$dir/locales" "$dir/root/usr/sbin/mariadbd" \
+    >"$dir/usr/sbin/mariadbd"
+  chmod 755 "$dir/usr/bin/mariadb-install-db" "$dir/usr/sbin/mariadbd"
+  flock -u "$foreign_lock"
+}
+
+foreign_build() {
+  local arch=$1 out=$2
+  need_packages "${BUILD_PACKAGES[@]}" "${CROSS_PACKAGES[@]}"
+  cmake -S "$foreign_source" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$foreign_source/cmake/DebianCross.cmake" \
+    -DLOOSETYPE_ARCH="$arch" -DLOOSETYPE_TESTS=OFF -DLOOSETYPE_WERROR="${LOOSETYPE_WERROR:-ON}" \
+    >/dev/null
+  cmake --build "$out" -j "$build_jobs" >/dev/null
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  command=${1:-}
+  [ $# -gt 0 ] && shift
+  case "$command" in
+    make) foreign_make "$@" ;;
+    path) foreign_path "$@" ;;
+    build) foreign_build "$@" ;;
+    *) usage ;;
+  esac
+fi
