@@ -12,6 +12,9 @@
 #       fetches and unpacks the packages (arm64, s390x, ... as Debian names
 #       the architecture) when they are missing, and lays out usr/ beside them
 #   scripts/foreign.sh path ARCH         prints the architecture's folder
+#   scripts/foreign.sh packages ARCH DIR PACKAGE...
+#       fetches the packages alone and unpacks each, files and control files,
+#       into DIR/PACKAGE/
 #   scripts/foreign.sh build ARCH OUT_DIR
 #       cross-builds the library for ARCH (cmake/DebianCross.cmake) into the
 #       host folder OUT_DIR, a CMake build folder
@@ -97,6 +100,22 @@ foreign_make() {
   flock -u "$foreign_lock"
 }
 
+# foreign_packages ARCH DIR PACKAGE...: the packages alone, each unpacked
+# whole with its control files into DIR/PACKAGE/, as dpkg-shlibdeps reads a
+# package being built: their libraries' symbols files name the packages
+# themselves, where the cross compilers' copies name their own.
+foreign_packages() {
+  local arch=$1 out=$2 deb
+  shift 2
+  [ -n "$(ls "$(foreign_path "$arch")/apt/lists" 2>/dev/null | grep Packages)" ] ||
+    foreign_apt "$arch" update
+  rm -rf "$out"
+  mkdir -p "$out/debs"
+  (cd "$out/debs" && foreign_apt "$arch" download "$@")
+  for deb in "$out"/debs/*.deb; do dpkg-deb -R "$deb" "$out/$(dpkg-deb -f "$deb" Package)"; done
+  rm -rf "$out/debs"
+}
+
 foreign_build() {
   local arch=$1 out=$2
   need_packages "${BUILD_PACKAGES[@]}" "${CROSS_PACKAGES[@]}"
@@ -112,6 +131,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   case "$command" in
     make) foreign_make "$@" ;;
     path) foreign_path "$@" ;;
+    packages) foreign_packages "$@" ;;
     build) foreign_build "$@" ;;
     *) usage ;;
   esac

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # The Debian package as a DBA uses it, on this machine's own dpkg: two builds
-# of scripts/package.sh (VERSION and VERSION+1) that lintian passes; dpkg
+# of scripts/package.sh (VERSION and VERSION+1) that lintian passes, and one
+# cross-built for arm64 whose files and Depends match this machine's; dpkg
 # installs the first; the packaged scripts register the functions on a private
 # server started on the packaged plugin directory, where a virtual column, a
 # view and a DEFAULT use them; dpkg upgrades to the second while the server
@@ -77,6 +78,24 @@ for deb in "$first" "$second"; do
   grep -v '^running with root' <<<"$report" || true
   check "lintian passes $(basename "$deb")" 0 "$rc"
 done
+
+# The package cross-built for arm64, checked where it cannot be installed:
+# lintian passes it; it holds the same files as this machine's, with the
+# same modes and owners; its library is arm64's; it depends on the same
+# packages (the versions are what arm64's own symbols files say).
+contents() { dpkg-deb --contents "$1" | awk '{print $1, $2, $6}'; }
+depends() { dpkg-deb --field "$1" Depends | sed 's/ ([^)]*)//g'; }
+arm64=$("$root/scripts/package.sh" arm64 "$version" "$work/build-arm64" | tail -n 1)
+check "arm64 package name" "loosetype_${version}_arm64.deb" "$(basename "$arm64")"
+rc=0
+report=$(lintian --fail-on error,warning "$arm64" 2>&1) || rc=$?
+grep -v '^running with root' <<<"$report" || true
+check "lintian passes $(basename "$arm64")" 0 "$rc"
+check "arm64 package's files" "$(contents "$first")" "$(contents "$arm64")"
+dpkg-deb --extract "$arm64" "$work/arm64"
+check "arm64 package's library" AArch64 \
+  "$(readelf -h "$work/arm64$plugins/loosetype.so" | sed -n 's/^ *Machine: *//p')"
+check "arm64 package's Depends, by name" "$(depends "$first")" "$(depends "$arm64")"
 
 "${sudo[@]}" dpkg -i "$first" >/dev/null
 installed=yes
