@@ -50,10 +50,16 @@ locale_t openLocale(const char *name) {
   if (std::strcmp(name, NBSP_SPACE_LOCALE) != 0) return newlocale(LC_ALL_MASK, name, nullptr);
   const char *path = std::getenv("LOOSETYPE_TEST_LOCPATH");
   if (path == nullptr) return nullptr;
-  // The C library reads LOCPATH at each opening, and then only there.
+  // The C library reads LOCPATH at each opening, and then only there; the
+  // caller's own, where the machine's locales are (under emulation), stays.
+  const char *const outer = std::getenv("LOCPATH");
+  const std::string saved = outer != nullptr ? outer : "";
   setenv("LOCPATH", path, 1);
   const locale_t locale = newlocale(LC_ALL_MASK, name, nullptr);
-  unsetenv("LOCPATH");
+  if (outer != nullptr)
+    setenv("LOCPATH", saved.c_str(), 1);
+  else
+    unsetenv("LOCPATH");
   return locale;
 }
 #endif
