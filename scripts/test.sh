@@ -135,6 +135,24 @@ clang_unit() {
   ctest --test-dir "$root/build-clang" --output-on-failure -L unit
 }
 
+# side_by_side AT_ONCE COMMAND ITEM...: COMMAND ITEM for each item, AT_ONCE
+# at a time; failed[i] (the caller's) is set for each item i that failed.
+side_by_side() {
+  local at_once=$1 command=$2 first i
+  shift 2
+  local items=("$@")
+  for ((first = 0; first < ${#items[@]}; first += at_once)); do
+    local pids=()
+    for ((i = first; i < first + at_once && i < ${#items[@]}; i++)); do
+      "$command" "${items[i]}" &
+      pids[i]=$!
+    done
+    for i in "${!pids[@]}"; do
+      wait "${pids[i]}" || failed[i]=1
+    done
+  done
+}
+
 # fuzz_target TARGET SECS SEED: one fuzz target for SECS seconds from the
 # random seed SEED, its log in build-clang/; fails on a finding.
 fuzz_target() {
@@ -161,20 +179,12 @@ fuzz() {
   local count=${#targets[@]}
   local at_once=$((test_jobs < 2 ? 2 : test_jobs < count ? test_jobs : count))
   local rounds=$(((count + at_once - 1) / at_once))
-  local each=$((count * seconds / rounds)) first i findings=0
+  local each=$((count * seconds / rounds)) i findings=0
   echo "== $count fuzz targets, $at_once at once, ${each}s each, seed $seed" \
     "(LOOSETYPE_FUZZ_SEED=$seed scripts/test.sh fuzz $seconds repeats it)"
   local failed=()
-  for ((first = 0; first < count; first += at_once)); do
-    local pids=()
-    for ((i = first; i < first + at_once && i < count; i++)); do
-      fuzz_target "${targets[i]}" "$each" "$seed" &
-      pids[i]=$!
-    done
-    for i in "${!pids[@]}"; do
-      wait "${pids[i]}" || failed[i]=1
-    done
-  done
+  fuzz_one() { fuzz_target "$1" "$each" "$seed"; }
+  side_by_side "$at_once" fuzz_one "${targets[@]}"
   for i in "${!targets[@]}"; do
     local name log
     name=$(basename "${targets[i]}")
@@ -249,20 +259,12 @@ cross() {
   local count=${#arches[@]}
   local at_once=$((test_jobs < count ? test_jobs : count))
   local build_jobs=$((build_jobs > at_once ? build_jobs / at_once : 1))
-  local first i failures=0 started=$SECONDS
+  local i failures=0 started=$SECONDS
   local failed=()
   mkdir -p "$root/build-cross"
   echo "== ${arches[*]}: $at_once at once, compilers each: $build_jobs"
-  for ((first = 0; first < count; first += at_once)); do
-    local pids=()
-    for ((i = first; i < first + at_once && i < count; i++)); do
-      cross_unit "${arches[i]}" >"$root/build-cross/${arches[i]}.log" 2>&1 &
-      pids[i]=$!
-    done
-    for i in "${!pids[@]}"; do
-      wait "${pids[i]}" || failed[i]=1
-    done
-  done
+  cross_logged() { cross_unit "$1" >"$root/build-cross/$1.log" 2>&1; }
+  side_by_side "$at_once" cross_logged "${arches[@]}"
   for i in "${!arches[@]}"; do
     local log="$root/build-cross/${arches[i]}.log"
     if [ -n "${failed[i]:-}" ]; then
