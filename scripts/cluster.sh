@@ -148,15 +148,17 @@ start_node() {
       return 1
     }
   fi
+  # What the server says outside its log (that it could not be run at all)
+  # goes to output.log.
   at_node "$dir" "$node" "$(server_program "$(node_kind "$dir")")" --defaults-file="$cnf" "$@" \
-    </dev/null >/dev/null 2>&1 &
+    </dev/null >"$home/output.log" 2>&1 &
   local pid=$! tries=0
   echo "$pid" >"$home/pid"
   until answers "$dir/$node/mysqld.sock" &&
     { ! grep -q '^wsrep-on=ON' "$cnf" || [ "$(status "$dir" "$node" wsrep_local_state_comment)" = Synced ]; }; do
     if ! kill -0 "$pid" 2>/dev/null || [ $((tries += 1)) -gt 1200 ]; then
-      echo "cluster.sh: $node did not start; the end of its log:" >&2
-      tail -n 30 "$home/error.log" >&2 || true
+      echo "cluster.sh: $node did not start; the end of its logs:" >&2
+      tail -n 30 "$home/output.log" "$home/error.log" >&2 || true
       stop_node "$dir" "$node"
       return 1
     fi
@@ -169,7 +171,8 @@ install_db() {
   local dir=$1 node=$2 cnf
   cnf=$(config "$dir" "$node")
   if [ "$(server_of "$dir")" = mysql ]; then
-    (at_node "$dir" "$node" mysqld --defaults-file="$cnf" --initialize-insecure)
+    (at_node "$dir" "$node" "$(server_program "$(node_kind "$dir")")" --defaults-file="$cnf" \
+      --initialize-insecure)
   else
     mariadb-install-db --defaults-file="$cnf" --wsrep-on=OFF --skip-test-db \
       --auth-root-authentication-method=socket --auth-root-socket-user="$me"

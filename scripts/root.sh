@@ -74,7 +74,7 @@ root_make() {
     need_packages debootstrap
     "${root_sudo[@]}" rm -rf "$root.new"
     echo "root.sh: debootstrap $suite into $root" >&2
-    "${root_sudo[@]}" debootstrap --variant=minbase "$suite" "$root.new" "$mirror" \
+    "${root_sudo[@]}" /usr/sbin/debootstrap --variant=minbase "$suite" "$root.new" "$mirror" \
       >"$ROOTS/$suite.debootstrap.log" 2>&1 || {
       echo "root.sh: debootstrap failed; the end of its log:" >&2
       tail -n 20 "$ROOTS/$suite.debootstrap.log" >&2
@@ -116,7 +116,7 @@ root_enter='
     mkdir -p "$root$dir"
     mount --bind "$dir" "$root$dir"
   done <<<"$binds"
-  exec chroot "$root" /bin/sh -c "cd \"\$0\" 2>/dev/null || cd /; exec \"\$@\"" "$cwd" "$@"'
+  exec /usr/sbin/chroot "$root" /bin/sh -c "cd \"\$0\" 2>/dev/null || cd /; exec \"\$@\"" "$cwd" "$@"'
 
 root_run() {
   local binds="" dir

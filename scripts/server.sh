@@ -66,7 +66,8 @@ install_db() {
   case "$kind" in
     mysql-*)
       # shellcheck disable=SC2046
-      (in_kind "$kind" "$dir" -- mysqld $(server_options "$kind" "$dir") --initialize-insecure) ;;
+      (in_kind "$kind" "$dir" -- "$(server_program "$kind")" $(server_options "$kind" "$dir") \
+        --initialize-insecure) ;;
     *)
       # A root has no host name to look up: --force.
       # shellcheck disable=SC2046
@@ -116,14 +117,16 @@ start() {
     sanitized=(env LD_PRELOAD="$LOOSETYPE_SERVER_PRELOAD"
       ASAN_OPTIONS="$stop_at_first:detect_leaks=0" UBSAN_OPTIONS="$stop_at_first:print_stacktrace=1")
   fi
+  # What the server says outside its log (that it could not be run at all)
+  # goes to output.log.
   # shellcheck disable=SC2046
   in_kind "$kind" "$dir" "$plugins" -- "${sanitized[@]}" "$(server_program "$kind")" \
-    $(server_options "$kind" "$dir") --plugin-dir="$plugins" </dev/null >/dev/null 2>&1 &
+    $(server_options "$kind" "$dir") --plugin-dir="$plugins" </dev/null >"$dir/output.log" 2>&1 &
   local pid=$! tries=0
   until answers "$dir/mysqld.sock"; do
     if ! kill -0 "$pid" 2>/dev/null || [ $((tries += 1)) -gt 600 ]; then
-      echo "server.sh: the server did not start; the end of its log:" >&2
-      tail -n 20 "$dir/error.log" >&2 || true
+      echo "server.sh: the server did not start; the end of its logs:" >&2
+      tail -n 20 "$dir/output.log" "$dir/error.log" >&2 || true
       kill "$pid" 2>/dev/null || true
       return 1
     fi

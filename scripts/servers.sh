@@ -27,8 +27,9 @@ is_kind() { kind_suite "$1" >/dev/null 2>&1; }
 # socket: the caller's own on this machine's MariaDB, root in a root.
 sql_user() { if [ "$1" = mariadb ]; then id -un; else echo root; fi; }
 
-# server_program KIND: the kind's server.
-server_program() { case "$1" in mysql-*) echo mysqld ;; *) echo mariadbd ;; esac; }
+# server_program KIND: the kind's server, by its path: /usr/sbin is not on an
+# ordinary user's PATH.
+server_program() { case "$1" in mysql-*) echo /usr/sbin/mysqld ;; *) echo /usr/sbin/mariadbd ;; esac; }
 
 # in_kind KIND DIR... -- CMD...: becomes CMD where the kind's server lives,
 # each DIR seen at its own path, keeping this process's pid (exec all along),
