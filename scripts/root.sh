@@ -65,8 +65,10 @@ root_make() {
   shift
   root=$(root_path "$suite")
   "${root_sudo[@]}" mkdir -p "$ROOTS"
-  # One maker at a time per suite, whichever work tree asks.
-  exec {root_lock}>"$ROOTS/$suite.lock"
+  # One maker at a time per suite, whichever work tree and user asks: the
+  # lock is root's file, which anyone can open to read, and lock.
+  "${root_sudo[@]}" touch "$ROOTS/$suite.lock"
+  exec {root_lock}<"$ROOTS/$suite.lock"
   flock "$root_lock"
   if [ ! -x "$root/usr/bin/apt-get" ]; then
     local mirror
@@ -74,8 +76,8 @@ root_make() {
     need_packages debootstrap
     "${root_sudo[@]}" rm -rf "$root.new"
     echo "root.sh: debootstrap $suite into $root" >&2
-    "${root_sudo[@]}" /usr/sbin/debootstrap --variant=minbase "$suite" "$root.new" "$mirror" \
-      >"$ROOTS/$suite.debootstrap.log" 2>&1 || {
+    "${root_sudo[@]}" /usr/sbin/debootstrap --variant=minbase "$suite" "$root.new" "$mirror" 2>&1 |
+      "${root_sudo[@]}" tee "$ROOTS/$suite.debootstrap.log" >/dev/null || {
       echo "root.sh: debootstrap failed; the end of its log:" >&2
       tail -n 20 "$ROOTS/$suite.debootstrap.log" >&2
       return 1
