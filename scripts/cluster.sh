@@ -13,10 +13,10 @@
 # MariaDB nodes started by root run as the mysql user (Galera's rsync state
 # transfer cannot run as root); the caller's account of the same name is
 # checked through the socket's peer credentials, with no password. MySQL nodes
-# run as root, with the account root made without a password by
+# run as the caller, with the account root made without a password by
 # `mysqld --initialize-insecure`, reachable only through the socket in a
-# folder that only root may enter; a root's server sees the set's folder at
-# its own path. The replication login between nodes has a password made for
+# folder that only the caller may enter; a root's server sees the set's
+# folder at its own path. The replication login between nodes has a password made for
 # the run, which is never printed nor written outside the nodes' data
 # directories.
 #
@@ -100,7 +100,7 @@ write_node() {
     echo "innodb-buffer-pool-size=64M"
     echo "max-connections=50"
     if [ "$(server_of "$dir")" = mysql ]; then
-      echo "user=root"
+      [ "$(id -u)" -eq 0 ] && echo "user=root"
       echo "mysqlx=OFF"
       echo "secure-file-priv=$home/files"  # without it mysqld aborts
       echo "skip-name-resolve"             # a root has no host name

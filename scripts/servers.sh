@@ -32,9 +32,9 @@ sql_user() { if [ "$1" = mariadb ]; then id -un; else echo root; fi; }
 server_program() { case "$1" in mysql-*) echo /usr/sbin/mysqld ;; *) echo /usr/sbin/mariadbd ;; esac; }
 
 # in_kind KIND DIR... -- CMD...: becomes CMD where the kind's server lives,
-# each DIR seen at its own path, keeping this process's pid (exec all along),
-# so that a server started in the background is known by $!. A caller that
-# goes on afterwards runs it in a subshell.
+# as the caller, each DIR seen at its own path, keeping this process's pid
+# (exec all along), so that a server started in the background is known by
+# $!. A caller that goes on afterwards runs it in a subshell.
 in_kind() {
   local kind=$1 binds=()
   shift
@@ -46,7 +46,7 @@ in_kind() {
   if [ "$kind" = mariadb ]; then
     exec "$@"
   else
-    root_run "${binds[@]}" "$(kind_suite "$kind")" "$@"
+    root_run "${binds[@]}" --as-caller "$(kind_suite "$kind")" "$@"
   fi
 }
 
