@@ -422,8 +422,8 @@ run() {
   trap 'exit 130' INT
   trap 'exit 143' TERM
   start "$run_dir" "$plugins" "$kind"
-  export LOOSETYPE_CLUSTER_DIR="$run_dir" LOOSETYPE_SQL_USER="$me" \
-    LOOSETYPE_LIBRARY="$plugins/loosetype.so"
+  LOOSETYPE_SQL_USER=$(sql_user "$(node_kind "$run_dir")")
+  export LOOSETYPE_CLUSTER_DIR="$run_dir" LOOSETYPE_SQL_USER LOOSETYPE_LIBRARY="$plugins/loosetype.so"
   run_command "$@"
 }
 
