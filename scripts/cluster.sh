@@ -16,9 +16,9 @@
 # run as the caller, with the account root made without a password by
 # `mysqld --initialize-insecure`, reachable only through the socket in a
 # folder that only the caller may enter; a root's server sees the set's
-# folder at its own path. The replication login between nodes has a password made for
-# the run, which is never printed nor written outside the nodes' data
-# directories.
+# folder at its own path. The replication login between nodes has a password
+# made for the run, which is never printed nor written outside the nodes'
+# data directories.
 #
 #   scripts/cluster.sh start DIR PLUGIN_DIR KIND
 #                                          make DIR, start the nodes of KIND:
@@ -423,7 +423,8 @@ run() {
   trap 'exit 143' TERM
   start "$run_dir" "$plugins" "$kind"
   LOOSETYPE_SQL_USER=$(sql_user "$(node_kind "$run_dir")")
-  export LOOSETYPE_CLUSTER_DIR="$run_dir" LOOSETYPE_SQL_USER LOOSETYPE_LIBRARY="$plugins/loosetype.so"
+  export LOOSETYPE_CLUSTER_DIR="$run_dir" LOOSETYPE_SQL_USER \
+    LOOSETYPE_LIBRARY="$plugins/loosetype.so"
   run_command "$@"
 }
 

@@ -71,7 +71,8 @@ install_db() {
       (in_kind "$kind" "$dir" -- "$(server_program "$kind")" $(server_options "$kind" "$dir") \
         --initialize-insecure) ;;
     *)
-      local auth=(--auth-root-authentication-method=socket --auth-root-socket-user="$(sql_user "$kind")")
+      local auth=(--auth-root-authentication-method=socket
+        --auth-root-socket-user="$(sql_user "$kind")")
       [ "$kind" = mariadb ] || auth=(--auth-root-authentication-method=normal)
       # A root has no host name to look up: --force.
       # shellcheck disable=SC2046
@@ -124,7 +125,8 @@ start() {
   # goes to output.log.
   # shellcheck disable=SC2046
   in_kind "$kind" "$dir" "$plugins" -- "${sanitized[@]}" "$(server_program "$kind")" \
-    $(server_options "$kind" "$dir") --plugin-dir="$plugins" </dev/null >"$dir/output.log" 2>&1 &
+    $(server_options "$kind" "$dir") --plugin-dir="$plugins" \
+    </dev/null >"$dir/output.log" 2>&1 &
   local pid=$! tries=0
   until answers "$dir/mysqld.sock"; do
     if ! kill -0 "$pid" 2>/dev/null || [ $((tries += 1)) -gt 600 ]; then

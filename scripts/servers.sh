@@ -29,7 +29,9 @@ sql_user() { if [ "$1" = mariadb ]; then id -un; else echo root; fi; }
 
 # server_program KIND: the kind's server, by its path: /usr/sbin is not on an
 # ordinary user's PATH.
-server_program() { case "$1" in mysql-*) echo /usr/sbin/mysqld ;; *) echo /usr/sbin/mariadbd ;; esac; }
+server_program() {
+  case "$1" in mysql-*) echo /usr/sbin/mysqld ;; *) echo /usr/sbin/mariadbd ;; esac
+}
 
 # in_kind KIND DIR... -- CMD...: becomes CMD where the kind's server lives,
 # as the caller, each DIR seen at its own path, keeping this process's pid
