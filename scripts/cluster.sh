@@ -13,12 +13,12 @@
 # MariaDB nodes started by root run as the mysql user (Galera's rsync state
 # transfer cannot run as root); the caller's account of the same name is
 # checked through the socket's peer credentials, with no password. MySQL nodes
-# run as root, with the account root made without a password by
+# run as the caller, with the account root made without a password by
 # `mysqld --initialize-insecure`, reachable only through the socket in a
-# folder that only root may enter; a root's server sees the set's folder at
-# its own path. The replication login between nodes has a password made for
-# the run, which is never printed nor written outside the nodes' data
-# directories.
+# folder that only the caller may enter; a root's server sees the set's
+# folder at its own path. The replication login between nodes has a password
+# made for the run, which is never printed nor written outside the nodes'
+# data directories.
 #
 #   scripts/cluster.sh start DIR PLUGIN_DIR KIND
 #                                          make DIR, start the nodes of KIND:
@@ -100,7 +100,7 @@ write_node() {
     echo "innodb-buffer-pool-size=64M"
     echo "max-connections=50"
     if [ "$(server_of "$dir")" = mysql ]; then
-      echo "user=root"
+      [ "$(id -u)" -eq 0 ] && echo "user=root"
       echo "mysqlx=OFF"
       echo "secure-file-priv=$home/files"  # without it mysqld aborts
       echo "skip-name-resolve"             # a root has no host name
@@ -148,15 +148,17 @@ start_node() {
       return 1
     }
   fi
+  # What the server says outside its log (that it could not be run at all)
+  # goes to output.log.
   at_node "$dir" "$node" "$(server_program "$(node_kind "$dir")")" --defaults-file="$cnf" "$@" \
-    </dev/null >/dev/null 2>&1 &
+    </dev/null >"$home/output.log" 2>&1 &
   local pid=$! tries=0
   echo "$pid" >"$home/pid"
   until answers "$dir/$node/mysqld.sock" &&
     { ! grep -q '^wsrep-on=ON' "$cnf" || [ "$(status "$dir" "$node" wsrep_local_state_comment)" = Synced ]; }; do
     if ! kill -0 "$pid" 2>/dev/null || [ $((tries += 1)) -gt 1200 ]; then
-      echo "cluster.sh: $node did not start; the end of its log:" >&2
-      tail -n 30 "$home/error.log" >&2 || true
+      echo "cluster.sh: $node did not start; the end of its logs:" >&2
+      tail -n 30 "$home/output.log" "$home/error.log" >&2 || true
       stop_node "$dir" "$node"
       return 1
     fi
@@ -169,7 +171,8 @@ install_db() {
   local dir=$1 node=$2 cnf
   cnf=$(config "$dir" "$node")
   if [ "$(server_of "$dir")" = mysql ]; then
-    (at_node "$dir" "$node" mysqld --defaults-file="$cnf" --initialize-insecure)
+    (at_node "$dir" "$node" "$(server_program "$(node_kind "$dir")")" --defaults-file="$cnf" \
+      --initialize-insecure)
   else
     mariadb-install-db --defaults-file="$cnf" --wsrep-on=OFF --skip-test-db \
       --auth-root-authentication-method=socket --auth-root-socket-user="$me"
@@ -419,7 +422,8 @@ run() {
   trap 'exit 130' INT
   trap 'exit 143' TERM
   start "$run_dir" "$plugins" "$kind"
-  export LOOSETYPE_CLUSTER_DIR="$run_dir" LOOSETYPE_SQL_USER="$me" \
+  LOOSETYPE_SQL_USER=$(sql_user "$(node_kind "$run_dir")")
+  export LOOSETYPE_CLUSTER_DIR="$run_dir" LOOSETYPE_SQL_USER \
     LOOSETYPE_LIBRARY="$plugins/loosetype.so"
   run_command "$@"
 }

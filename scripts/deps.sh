@@ -2,20 +2,32 @@
 # SPDX-License-Identifier: Apache-2.0
 # Sourced by every script. `need_packages PKG...` installs the Debian packages
 # that are missing, through sudo when not root, and does nothing when all are
-# there.
+# there. A package that an installed one provides is there: NodeSource's
+# nodejs carries npm and conflicts with Debian's, which apt would install by
+# removing it.
 need_packages() {
-  local missing=() p
+  local missing=() p provided
+  provided=$(dpkg-query -W -f='${db:Status-Abbrev}${Provides}\n' 2>/dev/null |
+    sed -n 's/^ii *//p' | tr ',' '\n' | sed 's/^ *//; s/[ :].*//')
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
-      missing+=("$p")
+      grep -qxF -- "$p" <<<"$provided" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   echo "Installing: ${missing[*]}" >&2
-  "${sudo[@]}" apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+  as_root apt-get update -qq &&
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
       "${missing[@]}" >/dev/null
+}
+
+# `as_root CMD...` runs CMD as root: through sudo when not root, which keeps
+# none of the caller's environment but what CMD is given.
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+# `release_has PKG` answers whether this Debian release's archive has the
+# package, as freshly updated package lists tell.
+release_has() {
+  as_root apt-get update -qq && apt-cache show --no-all-versions "$1" >/dev/null 2>&1
 }
 
 # What building and testing the library takes.
@@ -25,12 +37,13 @@ SERVER_PACKAGES=(mariadb-server mariadb-client libmariadb-dev libmariadbd-dev)
 # What the replica and the Galera cluster take: Galera, and its rsync state
 # transfer with a tool that finds the listening rsync daemon.
 CLUSTER_PACKAGES=(galera-4 rsync lsof)
-# The client libraries the clients tests call the functions through (Node.js's
-# connectors come from npm, into the build): Connector/J needs JNA for a Unix
-# socket and a JDK to run from its source file.
+# The client libraries the clients tests call the functions through, and
+# Node.js with npm, which installs Node.js's connectors into the build:
+# Connector/J needs JNA for a Unix socket and a JDK to run from its source file.
 CLIENT_PACKAGES=(python3-mysqldb python3-pymysql python3-sqlalchemy python3-pandas php-cli php-mysql
-  libdbd-mariadb-perl libdbd-mysql-perl libmariadb-java libjna-java default-jdk-headless golang-go
-  golang-github-go-sql-driver-mysql-dev ruby-mysql2 odbc-mariadb python3-pyodbc r-cran-rmysql)
+  libdbd-mariadb-perl libdbd-mysql-perl nodejs npm libmariadb-java libjna-java default-jdk-headless
+  golang-go golang-github-go-sql-driver-mysql-dev ruby-mysql2 odbc-mariadb python3-pyodbc
+  r-cran-rmysql)
 # What the clang builds take: the compiler, and its sanitizer and fuzzer runtimes
 # (for the release's own clang, under a name every release has).
 CLANG_PACKAGES=(clang libclang-rt-dev)
@@ -64,10 +77,8 @@ need_locale() {
   normal=$(echo "$name" | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
   locale -a 2>/dev/null | tr 'A-Z' 'a-z' | grep -qx "$normal" && return 0
   need_packages locales
-  local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   echo "Making the locale $name" >&2
-  "${sudo[@]}" localedef -i "${name%%.*}" -f "${name#*.}" "$name"
+  as_root localedef -i "${name%%.*}" -f "${name#*.}" "$name"
 }
 
 # `arch_locales ARCH DIR NAME...` makes each locale (de_DE.UTF-8) in DIR, when

@@ -12,17 +12,18 @@
 #       what is missing. e.g. scripts/root.sh make unstable mysql-server-core
 #   scripts/root.sh refresh SUITE        updates the root's packages to its suite's
 #   scripts/root.sh path SUITE           prints the root's folder
-#   scripts/root.sh run [--bind DIR]... SUITE CMD...
-#       runs CMD inside the root as root, in a mount namespace of its own that
-#       has /proc, /dev and each DIR (a host folder, seen inside at the same
-#       path) mounted for as long as CMD runs, and unmounted with it however it
-#       ends. CMD's pid is the one this command started with (exec all along).
-#       CMD starts in the current folder where the root sees it (a bound one),
-#       else in /.
+#   scripts/root.sh run [--bind DIR]... [--as-caller] SUITE CMD...
+#       runs CMD inside the root as root (with --as-caller, as the caller's
+#       user and group ids, which the root need not know), in a mount
+#       namespace of its own that has /proc, /dev and each DIR (a host folder,
+#       seen inside at the same path) mounted for as long as CMD runs, and
+#       unmounted with it however it ends. CMD's pid is the one this command
+#       started with (exec all along). CMD starts in the current folder where
+#       the root sees it (a bound one), else in /.
 #   scripts/root.sh build SUITE OUT_DIR
 #       builds the library from this source tree with the root's own compiler
-#       and Boost (installing them first); loosetype.so lands in the host
-#       folder OUT_DIR, built there as a CMake build folder.
+#       and Boost (installing them first), as the caller; loosetype.so lands in
+#       the host folder OUT_DIR, built there as a CMake build folder.
 #
 # Inside each root a /usr/sbin/policy-rc.d that exits 101 keeps packages from
 # starting services. Sourced, this file only defines its functions and ROOT_*.
@@ -65,8 +66,10 @@ root_make() {
   shift
   root=$(root_path "$suite")
   "${root_sudo[@]}" mkdir -p "$ROOTS"
-  # One maker at a time per suite, whichever work tree asks.
-  exec {root_lock}>"$ROOTS/$suite.lock"
+  # One maker at a time per suite, whichever work tree and user asks: the
+  # lock is root's file, which anyone can open to read, and lock.
+  "${root_sudo[@]}" touch "$ROOTS/$suite.lock"
+  exec {root_lock}<"$ROOTS/$suite.lock"
   flock "$root_lock"
   if [ ! -x "$root/usr/bin/apt-get" ]; then
     local mirror
@@ -74,8 +77,8 @@ root_make() {
     need_packages debootstrap
     "${root_sudo[@]}" rm -rf "$root.new"
     echo "root.sh: debootstrap $suite into $root" >&2
-    "${root_sudo[@]}" debootstrap --variant=minbase "$suite" "$root.new" "$mirror" \
-      >"$ROOTS/$suite.debootstrap.log" 2>&1 || {
+    "${root_sudo[@]}" /usr/sbin/debootstrap --variant=minbase "$suite" "$root.new" "$mirror" 2>&1 |
+      "${root_sudo[@]}" tee "$ROOTS/$suite.debootstrap.log" >/dev/null || {
       echo "root.sh: debootstrap failed; the end of its log:" >&2
       tail -n 20 "$ROOTS/$suite.debootstrap.log" >&2
       return 1
@@ -107,8 +110,8 @@ root_refresh() {
 # The namespace's own script: mounts, then becomes CMD inside the root.
 # shellcheck disable=SC2016
 root_enter='
-  root=$1 binds=$2 cwd=$3
-  shift 3
+  root=$1 binds=$2 cwd=$3 user=$4
+  shift 4
   mount -t proc proc "$root/proc"
   mount --rbind /dev "$root/dev"
   while IFS= read -r dir; do
@@ -116,14 +119,24 @@ root_enter='
     mkdir -p "$root$dir"
     mount --bind "$dir" "$root$dir"
   done <<<"$binds"
-  exec chroot "$root" /bin/sh -c "cd \"\$0\" 2>/dev/null || cd /; exec \"\$@\"" "$cwd" "$@"'
+  exec /usr/sbin/chroot ${user:+--userspec="$user"} "$root" \
+    /bin/sh -c "cd \"\$0\" 2>/dev/null || cd /; exec \"\$@\"" "$cwd" "$@"'
 
 root_run() {
-  local binds="" dir
-  while [ "${1:-}" = --bind ]; do
-    dir=$(cd "$2" && pwd)
-    binds+="$dir"$'\n'
-    shift 2
+  local binds="" dir user=""
+  while true; do
+    case "${1:-}" in
+      --bind)
+        dir=$(cd "$2" && pwd)
+        binds+="$dir"$'\n'
+        shift 2
+        ;;
+      --as-caller)
+        user=$(id -u):$(id -g)
+        shift
+        ;;
+      *) break ;;
+    esac
   done
   local root
   root=$(root_path "$1")
@@ -133,7 +146,7 @@ root_run() {
     return 1
   fi
   exec "${root_sudo[@]}" unshare --mount --propagation private \
-    bash -c "$root_enter" root.sh "$root" "$binds" "$PWD" "$@"
+    bash -c "$root_enter" root.sh "$root" "$binds" "$PWD" "$user" "$@"
 }
 
 root_build() {
@@ -142,7 +155,7 @@ root_build() {
   root_make "$suite" "${ROOT_BUILD_PACKAGES[@]}"
   mkdir -p "$out"
   out=$(cd "$out" && pwd)
-  (root_run --bind "$source" --bind "$out" "$suite" sh -c \
+  (root_run --bind "$source" --bind "$out" --as-caller "$suite" sh -c \
     'cmake -S "$1" -B "$2" -DLOOSETYPE_TESTS=OFF >/dev/null && cmake --build "$2" -j "$3"' \
     build "$source" "$out" "$build_jobs")
 }

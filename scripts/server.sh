@@ -10,13 +10,14 @@
 # `mariadb-11.8` (trixie) and `mysql-9.7` (unstable), or Debian 12's MariaDB
 # for another architecture under qemu-user, unpacked by scripts/foreign.sh:
 # `mariadb-arm64` and `mariadb-s390x`. PLUGIN_DIR and DIR are host folders; a
-# root's server sees them at the same paths, and its socket too. The
-# machine's MariaDB, as an emulated one, runs as the caller, whose account of
-# the same name (root's too) is checked through the socket's peer
-# credentials; a root's server runs as root, as the account root: MariaDB's
-# checked the same way, MySQL's made without a password by `mysqld
-# --initialize-insecure`, reachable only through the socket in DIR, which
-# only its owner may enter.
+# root's server sees them at the same paths, and its socket too. Every server
+# runs as the caller. The machine's MariaDB, as an emulated one, checks the
+# caller's account of the same name (root's too) through the socket's peer
+# credentials; a root knows no account of the caller's, so a root's server is
+# reached as the account root, made without a password (MariaDB's by
+# mariadb-install-db's normal authentication, MySQL's by
+# `mysqld --initialize-insecure`) and reachable only through the socket in
+# DIR, which only its owner may enter.
 #
 #   scripts/server.sh start [KIND] DIR PLUGIN_DIR   make DIR, start, wait until it answers
 #   scripts/server.sh stop DIR                      stop it cleanly and wait
@@ -47,8 +48,8 @@ kind_of() { cat "$1/kind" 2>/dev/null || echo mariadb; }
 # Small and quick, for a server that lives minutes.
 server_options() {
   local kind=$1 dir=$2 user=()
-  # A server refuses to run as root unless told; a root's always runs as root.
-  if [ "$(id -u)" -eq 0 ] || [ -n "$(kind_suite "$kind")" ]; then user=(--user=root); fi
+  # A server refuses to run as root unless told.
+  if [ "$(id -u)" -eq 0 ]; then user=(--user=root); fi
   echo --no-defaults --datadir="$dir/data" --socket="$dir/mysqld.sock" \
     --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" --tmpdir="$dir/tmp" \
     --skip-networking --skip-log-bin --innodb-buffer-pool-size=128M \
@@ -71,13 +72,16 @@ install_db() {
   case "$kind" in
     mysql-*)
       # shellcheck disable=SC2046
-      (in_kind "$kind" "$dir" -- mysqld $(server_options "$kind" "$dir") --initialize-insecure) ;;
+      (in_kind "$kind" "$dir" -- "$(server_program "$kind")" $(server_options "$kind" "$dir") \
+        --initialize-insecure) ;;
     *)
+      local auth=(--auth-root-authentication-method=socket
+        --auth-root-socket-user="$(sql_user "$kind")")
+      [ "$kind" = mariadb ] || auth=(--auth-root-authentication-method=normal)
       # A root has no host name to look up: --force.
       # shellcheck disable=SC2046
       (in_kind "$kind" "$dir" -- mariadb-install-db $(server_options "$kind" "$dir") \
-        --skip-test-db --force --auth-root-authentication-method=socket \
-        --auth-root-socket-user="$(sql_user "$kind")") ;;
+        --skip-test-db --force "${auth[@]}") ;;
   esac
 }
 
@@ -118,14 +122,17 @@ start() {
     sanitized=(env LD_PRELOAD="$LOOSETYPE_SERVER_PRELOAD"
       ASAN_OPTIONS="$stop_at_first:detect_leaks=0" UBSAN_OPTIONS="$stop_at_first:print_stacktrace=1")
   fi
+  # What the server says outside its log (that it could not be run at all)
+  # goes to output.log.
   # shellcheck disable=SC2046
   in_kind "$kind" "$dir" "$plugins" -- "${sanitized[@]}" "$(server_program "$kind")" \
-    $(server_options "$kind" "$dir") --plugin-dir="$plugins" </dev/null >/dev/null 2>&1 &
+    $(server_options "$kind" "$dir") --plugin-dir="$plugins" \
+    </dev/null >"$dir/output.log" 2>&1 &
   local pid=$! tries=0
   until answers "$dir/mysqld.sock"; do
     if ! kill -0 "$pid" 2>/dev/null || [ $((tries += 1)) -gt 600 ]; then
-      echo "server.sh: the server did not start; the end of its log:" >&2
-      tail -n 20 "$dir/error.log" >&2 || true
+      echo "server.sh: the server did not start; the end of its logs:" >&2
+      tail -n 20 "$dir/output.log" "$dir/error.log" >&2 || true
       kill "$pid" 2>/dev/null || true
       return 1
     fi

@@ -47,13 +47,16 @@ kind_make() {
 # socket: the caller's own on a server that runs as the caller, root in a root.
 sql_user() { if [ -z "$(kind_suite "$1")" ]; then id -un; else echo root; fi; }
 
-# server_program KIND: the kind's server.
-server_program() { case "$1" in mysql-*) echo mysqld ;; *) echo mariadbd ;; esac; }
+# server_program KIND: the kind's server, by its path: /usr/sbin is not on an
+# ordinary user's PATH.
+server_program() {
+  case "$1" in mysql-*) echo /usr/sbin/mysqld ;; *) echo /usr/sbin/mariadbd ;; esac
+}
 
 # in_kind KIND DIR... -- CMD...: becomes CMD where the kind's server lives,
-# each DIR seen at its own path, keeping this process's pid (exec all along),
-# so that a server started in the background is known by $!. A caller that
-# goes on afterwards runs it in a subshell.
+# as the caller, each DIR seen at its own path, keeping this process's pid
+# (exec all along), so that a server started in the background is known by
+# $!. A caller that goes on afterwards runs it in a subshell.
 in_kind() {
   local kind=$1 binds=()
   shift
@@ -70,7 +73,7 @@ in_kind() {
     # The architecture's server and install script before this machine's.
     PATH="$(foreign_path "$arch")/usr/sbin:$(foreign_path "$arch")/usr/bin:$PATH" exec "$@"
   else
-    root_run "${binds[@]}" "$(kind_suite "$kind")" "$@"
+    root_run "${binds[@]}" --as-caller "$(kind_suite "$kind")" "$@"
   fi
 }
 

@@ -108,17 +108,21 @@ sanitized_server() {
 }
 
 # The C++ sources as clang-format 14 lays them out (.clang-format). Other
-# versions lay the same style out otherwise, so with another the check fails
-# and says why, rather than passing on a layout it cannot judge.
+# versions lay the same style out otherwise, so a release without
+# clang-format-14 (Debian 13 has 17 and later) runs Debian 12's, in a root of
+# scripts/root.sh.
 format() {
-  need_packages clang-format git
-  local version
-  version=$(clang-format --version | sed -n 's/.*version \([0-9]*\)\..*/\1/p')
-  if [ "$version" != 14 ]; then
-    echo "format: the layout is clang-format 14's and this is clang-format $version: not checked" >&2
-    return 1
+  need_packages git
+  local in_root=()
+  if command -v clang-format-14 >/dev/null || release_has clang-format-14; then
+    need_packages clang-format-14
+  else
+    echo "format: with Debian 12's clang-format-14, in its root"
+    "$root/scripts/root.sh" make bookworm clang-format-14
+    in_root=("$root/scripts/root.sh" run --bind "$root" bookworm)
   fi
-  (cd "$root" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror)
+  (cd "$root" && git ls-files -z '*.cpp' '*.h' |
+    xargs -0 "${in_root[@]}" clang-format-14 --dry-run --Werror)
   echo "format: every C++ source as clang-format 14 lays it out"
 }
 
