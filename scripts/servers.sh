@@ -50,7 +50,12 @@ sql_user() { if [ -z "$(kind_suite "$1")" ]; then id -un; else echo root; fi; }
 # server_program KIND: the kind's server, by its path: /usr/sbin is not on an
 # ordinary user's PATH.
 server_program() {
-  case "$1" in mysql-*) echo /usr/sbin/mysqld ;; *) echo /usr/sbin/mariadbd ;; esac
+  local arch
+  arch=$(kind_arch "$1")
+  case "$1" in
+    mysql-*) echo /usr/sbin/mysqld ;;
+    *) echo "${arch:+$(foreign_path "$arch")}/usr/sbin/mariadbd" ;;  # an architecture's own
+  esac
 }
 
 # in_kind KIND DIR... -- CMD...: becomes CMD where the kind's server lives,
