@@ -272,6 +272,10 @@ TEST_F(MixedRows, UninstallAndInstallUnderCallersThatConnectAndGoChangeNoAnswer)
   };
   constexpr int CALLERS = 16;
   std::atomic<bool> done{false};
+  // While quiet the callers connect no more, as applications stopped by a
+  // DBA; connected counts those connected now.
+  std::atomic<bool> quiet{false};
+  std::atomic<int> connected{0};
   std::vector<Load> seen(CALLERS);
   std::vector<std::vector<Span>> renamed(CALLERS);  // connections that met `*`
   std::vector<std::thread> callers;
@@ -300,6 +304,8 @@ TEST_F(MixedRows, UninstallAndInstallUnderCallersThatConnectAndGoChangeNoAnswer)
         mine.wrong += rows != reference;
       };
       while (!done) {
+        while (quiet && !done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ++connected;
         try {
           connection.from = connection.to = Clock::now();
           Connection caller;
@@ -317,6 +323,7 @@ TEST_F(MixedRows, UninstallAndInstallUnderCallersThatConnectAndGoChangeNoAnswer)
         } catch (const std::exception &e) {
           failed(e.what());
         }
+        --connected;
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 400));
       }
     });
@@ -332,10 +339,20 @@ TEST_F(MixedRows, UninstallAndInstallUnderCallersThatConnectAndGoChangeNoAnswer)
     c->query("USE loosetype_shop");
     return c;
   };
+  // Every eighth uninstall the DBA first stops the callers and waits until
+  // the server has seen them go, so that some uninstalls find them gone
+  // however slow the machine; the others race them.
   const auto end = Clock::now() + std::chrono::seconds(60);
-  while (unexpected.empty() && Clock::now() < end) {
+  for (int attempt = 1; unexpected.empty() && Clock::now() < end; ++attempt) {
     const Clock::time_point started = Clock::now();
-    const std::optional<std::string> failure = dba()->failure(sqlScript(uninstallScript()));
+    const auto session = dba();
+    if (attempt % 8 == 0) {
+      quiet = true;
+      for (int tries = 0; connected > 0 && tries < 2000; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      session->query(UNTIL_ALONE);
+    }
+    const std::optional<std::string> failure = session->failure(sqlScript(uninstallScript()));
     const Span run{started, Clock::now()};
     if (!failure) {
       ++dropped;
@@ -351,6 +368,7 @@ TEST_F(MixedRows, UninstallAndInstallUnderCallersThatConnectAndGoChangeNoAnswer)
     } else {
       unexpected = *failure;
     }
+    quiet = false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   done = true;
