@@ -308,11 +308,14 @@ TEST_F(InstallScripts, StatementsHeldBetweenExecutionsKeepTheirFunctions) {
 // Two uninstalls at once, in the database of the user's stored functions of
 // the same names: each drops the functions, refuses or stops part way for the
 // other, and neither drops a stored function; run once more alone, the
-// uninstall leaves none of the loadable functions.
+// uninstall leaves none of the loadable functions. A run may also refuse for
+// the other's prepared statement, counted before the other had gone.
 TEST_F(InstallScripts, TwoUninstallsAtOnceDropNoStoredFunction) {
   const auto finished = [](const ClientRun &run) {
     return run.status == 0 || refusedFor(run.output, {}) ||
-           run.output.find("loosetype: uninstall stopped after ") != std::string::npos;
+           run.output.find("loosetype: uninstall stopped after ") != std::string::npos ||
+           run.output.find("loosetype: not uninstalled: prepared statements are open") !=
+               std::string::npos;
   };
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
