@@ -4,8 +4,7 @@
 # builds, so that ctest runs the tests through it.
 #   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/DebianCross.cmake -DLOOSETYPE_ARCH=arm64 ...
 # LOOSETYPE_ARCH is Debian's name for the architecture. Libraries are looked
-# for in the sysroot alone; headers and CMake packages in it and on the host,
-# whose Boost is headers only.
+# for in the sysroot alone; headers and CMake packages in it and on the host.
 set(LOOSETYPE_ARCH "" CACHE STRING "Debian's name for the architecture to build for")
 # try_compile reads this file again, in a project of its own.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES LOOSETYPE_ARCH)

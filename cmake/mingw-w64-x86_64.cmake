@@ -20,16 +20,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Boost's headers are the host's, which hold no code for any machine: a folder
-# of the build's own holds a link to them alone, so that the host's C library
-# headers stay off the include path.
-set(_boost "${CMAKE_BINARY_DIR}/host-boost")
-if(NOT CMAKE_IN_TRY_COMPILE AND NOT EXISTS "${_boost}/boost"
-   AND EXISTS /usr/include/boost/version.hpp)
-  file(MAKE_DIRECTORY "${_boost}")
-  file(CREATE_LINK /usr/include/boost "${_boost}/boost" SYMBOLIC)
-endif()
-set(Boost_INCLUDE_DIR "${_boost}" CACHE PATH "Boost's headers")
-set(Boost_NO_BOOST_CMAKE ON)
-
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine.sh;${CMAKE_BINARY_DIR}/wine")

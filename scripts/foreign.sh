@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Debian 12's packages for another architecture, run under qemu-user: the
-# packages and every package they depend on, fetched with apt-get download
-# through an apt state of their own (this machine's sources and keys, none
-# of its lists or its dpkg database) and unpacked with dpkg-deb, one folder
-# per architecture under build-foreign/ of this source tree. This machine's
-# dpkg never learns of them. Every emulated server's address space is
-# bounded (QEMU_MEMORY).
+# Debian 12's packages for another architecture, run under qemu-user, on
+# either Debian release: the packages and every package they depend on,
+# fetched with apt-get download through an apt state of their own (this
+# machine's sources with Debian 12's name for its release, and its keys;
+# none of its lists or its dpkg database) and unpacked with dpkg-deb, one
+# folder per architecture under build-foreign/ of this source tree. This
+# machine's dpkg never learns of them. Every emulated server's address space
+# is bounded (QEMU_MEMORY).
 #
 #   scripts/foreign.sh make ARCH [PACKAGE...]
 #       fetches and unpacks the packages (arm64, s390x, ... as Debian names
 #       the architecture) when they are missing, and lays out usr/ beside them
 #   scripts/foreign.sh path ARCH         prints the architecture's folder
 #   scripts/foreign.sh packages ARCH DIR PACKAGE...
-#       fetches the packages alone and unpacks each, files and control files,
-#       into DIR/PACKAGE/
+#       fetches this machine's release's packages alone and unpacks each,
+#       files and control files, into DIR/PACKAGE/
 #   scripts/foreign.sh build ARCH OUT_DIR
 #       cross-builds the library for ARCH (cmake/DebianCross.cmake) into the
 #       host folder OUT_DIR, a CMake build folder
@@ -32,15 +33,26 @@ foreign_source=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 foreign_path() { echo "$foreign_source/build-foreign/$1"; }
 
-# foreign_apt ARCH CMD...: apt-get with the architecture's own state.
+# The release whose servers the tests run on every architecture: the one
+# they are held to, whichever release this machine runs.
+FOREIGN_RELEASE=bookworm
+this_release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+
+# foreign_apt ARCH RELEASE CMD...: apt-get with a state of its own for the
+# architecture and the release, whose sources are this machine's with its
+# release's name (and its updates' and security's) made RELEASE.
 foreign_apt() {
-  local arch=$1 state
-  state="$(foreign_path "$1")/apt"
-  shift
-  mkdir -p "$state/lists/partial" "$state/cache/archives/partial"
+  local arch=$1 release=$2 state f
+  state="$(foreign_path "$1")/apt-$2"
+  shift 2
+  mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$state/sources"
   [ -f "$state/status" ] || : >"$state/status"
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.{list,sources}; do
+    [ -f "$f" ] && sed "s/\<$this_release\>/$release/g" "$f" >"$state/sources/$(basename "$f")"
+  done
   apt-get -qq -o Dir::State="$state" -o Dir::State::Lists="$state/lists" \
     -o Dir::State::status="$state/status" -o Dir::Cache="$state/cache" \
+    -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$state/sources" \
     -o APT::Architecture="$arch" -o APT::Architectures="$arch" \
     -o APT::Sandbox::User="$(id -un)" "$@"
 }
@@ -51,17 +63,19 @@ foreign_unpack() {
   local arch=$1 dir
   dir=$(foreign_path "$arch")
   shift
-  foreign_apt "$arch" update
+  foreign_apt "$arch" "$FOREIGN_RELEASE" update
   local wanted
-  wanted=$(foreign_apt "$arch" install -s "$@" | sed -n 's/^Inst \([^ ]*\) (\([^ ]*\) .*/\1=\2/p')
+  wanted=$(foreign_apt "$arch" "$FOREIGN_RELEASE" install -s "$@" |
+    sed -n 's/^Inst \([^ ]*\) (\([^ ]*\) .*/\1=\2/p')
   rm -rf "$dir/debs" "$dir/root.new"
   mkdir -p "$dir/debs" "$dir/root.new"
   # shellcheck disable=SC2086
-  (cd "$dir/debs" && foreign_apt "$arch" download $wanted)
+  (cd "$dir/debs" && foreign_apt "$arch" "$FOREIGN_RELEASE" download $wanted)
   local deb
   for deb in "$dir"/debs/*.deb; do dpkg-deb -x "$deb" "$dir/root.new"; done
   rm -rf "$dir/root" "$dir/debs"
   mv "$dir/root.new" "$dir/root"
+  echo "$FOREIGN_RELEASE" >"$dir/release"
 }
 
 foreign_make() {
@@ -75,7 +89,8 @@ foreign_make() {
   flock "$foreign_lock"
   local p
   for p in "$@"; do
-    [ -f "$dir/root/usr/share/doc/$p/copyright" ] || {
+    [ -f "$dir/root/usr/share/doc/$p/copyright" ] &&
+      [ "$(cat "$dir/release" 2>/dev/null)" = "$FOREIGN_RELEASE" ] || {
       echo "foreign.sh: fetching $* for $arch" >&2
       foreign_unpack "$arch" "$@"
       break
@@ -107,11 +122,11 @@ foreign_make() {
 foreign_packages() {
   local arch=$1 out=$2 deb
   shift 2
-  [ -n "$(ls "$(foreign_path "$arch")/apt/lists" 2>/dev/null | grep Packages)" ] ||
-    foreign_apt "$arch" update
+  [ -n "$(ls "$(foreign_path "$arch")/apt-$this_release/lists" 2>/dev/null | grep Packages)" ] ||
+    foreign_apt "$arch" "$this_release" update
   rm -rf "$out"
   mkdir -p "$out/debs"
-  (cd "$out/debs" && foreign_apt "$arch" download "$@")
+  (cd "$out/debs" && foreign_apt "$arch" "$this_release" download "$@")
   for deb in "$out"/debs/*.deb; do dpkg-deb -R "$deb" "$out/$(dpkg-deb -f "$deb" Package)"; done
   rm -rf "$out/debs"
 }

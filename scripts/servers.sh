@@ -82,6 +82,11 @@ in_kind() {
   fi
 }
 
+# MariaDB's clients from 11.4 on ask for TLS on a Unix socket too, which a
+# server of 10.11 without certificates has not (an emulated one on Debian 13):
+# the socket is this machine's own, and no TLS is asked for.
+local_socket=--skip-ssl
+
 # kind_client KIND SOCKET DIR... -- ARGS...: becomes the kind's own client,
 # connected through SOCKET as sql_user, in the current folder; as in_kind.
 # With LOOSETYPE_TOOL=dump in the environment, its own dump tool instead.
@@ -97,8 +102,8 @@ kind_client() {
     # Without --commands MySQL's batch client sends SOURCE to the server.
     mysql-*:client) program=(mysql --no-defaults --commands) ;;
     mysql-*:dump) program=(mysqldump --no-defaults) ;;
-    *:client) program=(mariadb --no-defaults) ;;
-    *:dump) program=(mariadb-dump --no-defaults) ;;
+    *:client) program=(mariadb --no-defaults "$local_socket") ;;
+    *:dump) program=(mariadb-dump --no-defaults "$local_socket") ;;
   esac
   in_kind "$kind" "${binds[@]}" "$PWD" -- "${program[@]}" --socket="$socket" \
     --user="$(sql_user "$kind")" "$@"
@@ -106,8 +111,8 @@ kind_client() {
 
 # answers SOCKET: whether a server answers there. The host's client asks,
 # whatever the kind: its ping answers without logging in.
-answers() { mariadb-admin --no-defaults --socket="$1" --user=root --connect-timeout=2 ping \
-  >/dev/null 2>&1; }
+answers() { mariadb-admin --no-defaults "$local_socket" --socket="$1" --user=root \
+  --connect-timeout=2 ping >/dev/null 2>&1; }
 
 # `run_command CMD...` runs the command that a script's `run` wraps: in the
 # background, so that a signal reaches the caller's traps at once, with its

@@ -6,7 +6,10 @@
 // DOUBLE), and its answers come in the binary protocol (IsDate as int64);
 // with interpolateParams=true the driver writes the arguments into the
 // statement's text (a float64 in strconv's shortest form, 2023 or
-// 2.0231225e+07), and every answer comes back as text, in []byte. The server
+// 2.0231225e+07), and answers come back as text, in []byte. Some answers
+// are the driver version's own (Debian 12 has 1.5, Debian 13 1.9, named in
+// LOOSETYPE_GO_DRIVER): 1.9 hands back a text protocol's integers as int64,
+// and sends or writes a time.Time at midnight as a date alone. The server
 // is the one that scripts/server.sh run names in LOOSETYPE_SOCKET and
 // LOOSETYPE_SQL_USER, with the functions registered. Built from Debian's
 // packages, without modules: GO111MODULE=off, GOPATH=/usr/share/gocode.
@@ -39,6 +42,7 @@ var (
 )
 
 type clientCase struct {
+	driver   string // the driver version whose answer this is; "" for every version
 	options  string
 	what     string
 	sql      string
@@ -77,36 +81,53 @@ func cases() []clientCase {
 	asDate := "SELECT CAST(ymdToDate(23, 1, 5) AS DATE)"
 	null := "SELECT ymdToDate(23, 0, 5)"
 	return []clientCase{
-		{"", "int64", dateCall, christmas, nil, "int64 1, []uint8 2023-12-25"},
-		{"", "string", dateCall, all("20231225", "2023", "12", "25"), nil,
+		{"", "", "int64", dateCall, christmas, nil, "int64 1, []uint8 2023-12-25"},
+		{"", "", "string", dateCall, all("20231225", "2023", "12", "25"), nil,
 			"int64 1, []uint8 2023-12-25"},
-		{"", "float64: bound as DOUBLE", dateCall, floats, nil, "int64 0, <nil>"},
-		{"", "bool true: bound as 1", "SELECT IsDate(?), IsNumeric(?), ymdToDate(?, ?, ?)",
+		{"", "", "float64: bound as DOUBLE", dateCall, floats, nil, "int64 0, <nil>"},
+		{"", "", "bool true: bound as 1", "SELECT IsDate(?), IsNumeric(?), ymdToDate(?, ?, ?)",
 			all(true, true, true, true, true), nil, "int64 0, int64 1, []uint8 2001-01-01"},
-		{"", "time.Time: a date and a time, which DATE(?) cures",
+		{"1.5", "", "time.Time: a date and a time, which DATE(?) cures",
 			"SELECT IsDate(?), IsDate(DATE(?))", all(midnight, midnight), nil, "int64 0, int64 1"},
-		{interpolated, "int64", dateCall, christmas, nil, "[]uint8 1, []uint8 2023-12-25"},
-		{interpolated, "float64 2023: written as 2023", "SELECT ymdToDate(?, 1, 5), " + received,
+		{"1.9", "", "time.Time at midnight: a date", "SELECT IsDate(?), IsDate(DATE(?))",
+			all(midnight, midnight), nil, "int64 1, int64 1"},
+		{"1.5", interpolated, "int64", dateCall, christmas, nil, "[]uint8 1, []uint8 2023-12-25"},
+		{"1.9", interpolated, "int64", dateCall, christmas, nil, "int64 1, []uint8 2023-12-25"},
+		{"", interpolated, "float64 2023: written as 2023", "SELECT ymdToDate(?, 1, 5), " + received,
 			all(2023.0), nil, "[]uint8 2023-01-05, []uint8 SELECT ymdToDate(2023, 1, 5), " + received},
-		{interpolated, "float64 20231225: written as 2.0231225e+07", "SELECT IsDate(?), " + received,
-			all(20231225.0), nil, "[]uint8 0, []uint8 SELECT IsDate(2.0231225e+07), " + received},
-		{interpolated, "bool true: written as 1", "SELECT IsDate(?), IsNumeric(?), ymdToDate(?, ?, ?)",
-			all(true, true, true, true, true), nil, "[]uint8 0, []uint8 1, []uint8 2001-01-01"},
-		{interpolated, "time.Time: written as '2023-12-25 00:00:00', which DATE(?) cures",
+		{"1.5", interpolated, "float64 20231225: written as 2.0231225e+07",
+			"SELECT IsDate(?), " + received, all(20231225.0), nil,
+			"[]uint8 0, []uint8 SELECT IsDate(2.0231225e+07), " + received},
+		{"1.9", interpolated, "float64 20231225: written as 2.0231225e+07",
+			"SELECT IsDate(?), " + received, all(20231225.0), nil,
+			"int64 0, []uint8 SELECT IsDate(2.0231225e+07), " + received},
+		{"1.5", interpolated, "bool true: written as 1",
+			"SELECT IsDate(?), IsNumeric(?), ymdToDate(?, ?, ?)", all(true, true, true, true, true),
+			nil, "[]uint8 0, []uint8 1, []uint8 2001-01-01"},
+		{"1.9", interpolated, "bool true: written as 1",
+			"SELECT IsDate(?), IsNumeric(?), ymdToDate(?, ?, ?)", all(true, true, true, true, true),
+			nil, "int64 0, int64 1, []uint8 2001-01-01"},
+		{"1.5", interpolated, "time.Time: written as '2023-12-25 00:00:00', which DATE(?) cures",
 			"SELECT IsDate(?), IsDate(DATE(?)), " + received, all(midnight, midnight), nil,
 			"[]uint8 0, []uint8 1, []uint8 SELECT IsDate('2023-12-25 00:00:00')," +
 				" IsDate(DATE('2023-12-25 00:00:00')), " + received},
-		{"", "answers of a call without arguments: text, in []uint8", answers, nil, nil,
+		{"1.9", interpolated, "time.Time at midnight: written as '2023-12-25'",
+			"SELECT IsDate(?), IsDate(DATE(?)), " + received, all(midnight, midnight), nil,
+			"int64 1, int64 1, []uint8 SELECT IsDate('2023-12-25')," +
+				" IsDate(DATE('2023-12-25')), " + received},
+		{"1.5", "", "answers of a call without arguments: text, in []uint8", answers, nil, nil,
 			"[]uint8 1, []uint8 2023-01-05, <nil>"},
-		{"", "NULL into a string: an error", null, nil, intoString,
+		{"1.9", "", "answers of a call without arguments: int64 and []uint8", answers, nil, nil,
+			"int64 1, []uint8 2023-01-05, <nil>"},
+		{"", "", "NULL into a string: an error", null, nil, intoString,
 			"sql: Scan error on column index 0, name \"ymdToDate(23, 0, 5)\":" +
 				" converting NULL to string is unsupported"},
-		{"", "NULL into sql.NullString", null, nil, intoNullString,
+		{"", "", "NULL into sql.NullString", null, nil, intoNullString,
 			"sql.NullString {String: Valid:false}"},
-		{"", "CAST(... AS DATE) into time.Time: an error", asDate, nil, intoTime,
+		{"", "", "CAST(... AS DATE) into time.Time: an error", asDate, nil, intoTime,
 			"sql: Scan error on column index 0, name \"CAST(ymdToDate(23, 1, 5) AS DATE)\":" +
 				" unsupported Scan, storing driver.Value type []uint8 into type *time.Time"},
-		{"parseTime=true", "CAST(... AS DATE) into time.Time", asDate, nil, intoTime,
+		{"", "parseTime=true", "CAST(... AS DATE) into time.Time", asDate, nil, intoTime,
 			"time.Time 2023-01-05"},
 	}
 }
@@ -149,7 +170,17 @@ func run(db *sql.DB, c clientCase) (string, error) {
 
 func main() {
 	dsn := os.Getenv("LOOSETYPE_SQL_USER") + "@unix(" + os.Getenv("LOOSETYPE_SOCKET") + ")/?"
-	all := cases()
+	driver := os.Getenv("LOOSETYPE_GO_DRIVER")
+	if driver != "1.5" && driver != "1.9" {
+		fmt.Printf("FAIL go-sql-driver/mysql %q: no answers written for this version\n", driver)
+		os.Exit(1)
+	}
+	var all []clientCase
+	for _, c := range cases() {
+		if c.driver == "" || c.driver == driver {
+			all = append(all, c)
+		}
+	}
 	failures := 0
 	for _, c := range all {
 		db, err := sql.Open("mysql", dsn+c.options)
@@ -161,7 +192,7 @@ func main() {
 		if err != nil {
 			got = "error " + err.Error()
 		}
-		client := "go-sql-driver/mysql (" + runtime.Version() + ") " + c.options
+		client := "go-sql-driver/mysql " + driver + " (" + runtime.Version() + ") " + c.options
 		if got == c.expected {
 			fmt.Printf("ok   %s: %s -> %s\n", client, c.what, got)
 		} else {

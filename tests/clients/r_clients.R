@@ -4,15 +4,19 @@
 # statement's text with sqlInterpolate(). Each case is a value as R holds it,
 # the text that sqlInterpolate writes for it and the answer RMySQL hands
 # back, with its R class: a whole double is written as an integer, 1e15 as
-# 1e+15, a fraction as a DECIMAL literal that CAST(... AS SIGNED) rounds. The
-# server is the one that scripts/server.sh run names in LOOSETYPE_SOCKET and
-# LOOSETYPE_SQL_USER, with the functions registered.
+# 1e+15, a fraction as a DECIMAL literal that CAST(... AS SIGNED) rounds.
+# A date-time and the parameters dbGetQuery is given are the version's own
+# (Debian 12 has RMySQL 0.10, Debian 13 0.11). The server is the one that
+# scripts/server.sh run names in LOOSETYPE_SOCKET and LOOSETYPE_SQL_USER, with
+# the functions registered.
 suppressPackageStartupMessages(library(RMySQL))
 
 connection <- dbConnect(MySQL(), unix.socket = Sys.getenv("LOOSETYPE_SOCKET"),
                         user = Sys.getenv("LOOSETYPE_SQL_USER"))
 client <- sprintf("RMySQL %s (DBI %s, R %s)", packageVersion("RMySQL"), packageVersion("DBI"),
                   getRversion())
+since_0.11 <- packageVersion("RMySQL") >= "0.11"
+mariadb <- grepl("MariaDB", dbGetQuery(connection, "SELECT VERSION()")[1, 1])
 
 # A row's values as their classes and contents: `numeric 1`, `character 2023-01-05`, `NA`.
 describe <- function(row) {
@@ -49,9 +53,18 @@ cases <- list(
        "numeric 0, numeric 1, character 2001-01-01"),
   list("a Date: written as its text", "SELECT IsDate(?v)", list(v = as.Date("2023-12-25")),
        "SELECT IsDate('2023-12-25')", "numeric 1"),
-  list("a POSIXct: written as '20231225000000', which DATE(?) cures",
-       "SELECT IsDate(?v), IsDate(DATE(?v))", list(v = as.POSIXct("2023-12-25", tz = "UTC")),
-       "SELECT IsDate('20231225000000'), IsDate(DATE('20231225000000'))", "numeric 0, numeric 1"),
+  if (!since_0.11)
+    list("a POSIXct: written as '20231225000000', which DATE(?) cures",
+         "SELECT IsDate(?v), IsDate(DATE(?v))", list(v = as.POSIXct("2023-12-25", tz = "UTC")),
+         "SELECT IsDate('20231225000000'), IsDate(DATE('20231225000000'))", "numeric 0, numeric 1")
+  else
+    list("a POSIXct: written as '2023-12-25 00-00-00+0000', MariaDB's DATE(?) reads, MySQL's not",
+         "SELECT IsDate(?v), IsDate(DATE(?v))", list(v = as.POSIXct("2023-12-25", tz = "UTC")),
+         "SELECT IsDate('2023-12-25 00-00-00+0000'), IsDate(DATE('2023-12-25 00-00-00+0000'))",
+         if (mariadb) "numeric 0, numeric 1" else "numeric 0, numeric 0"),
+  list("a POSIXct made a Date: written as its date", "SELECT IsDate(?v)",
+       list(v = as.Date(as.POSIXct("2023-12-25", tz = "UTC"))), "SELECT IsDate('2023-12-25')",
+       "numeric 1"),
   list("answers: numeric, character for bytes, texts and DATEs, NA for NULL",
        paste("SELECT IsDate('2023-01-05'), ymdToDate(23, 1, 5),",
              "CONVERT(ymdToDate(23, 1, 5) USING utf8mb4), CAST(ymdToDate(23, 1, 5) AS DATE),",
@@ -73,11 +86,13 @@ for (case in cases) {
                 if (is.null(case[[4]])) case[[2]] else case[[4]], case[[5]]))
   }
 }
-# No binding: dbGetQuery takes no parameters.
+# No binding: 0.10's dbGetQuery refuses parameters; 0.11's takes them and
+# leaves them out, sending the ? to the server.
 refusal <- tryCatch(dbGetQuery(connection, "SELECT IsDate(?)", params = list(20231225L)),
                     error = conditionMessage)
-expected <- "unused argument (params = list(20231225))"
-if (identical(refusal, expected)) {
+expected <- if (since_0.11) "could not run statement: You have an error in your SQL syntax" else
+  "unused argument (params = list(20231225))"
+if (is.character(refusal) && startsWith(refusal, expected)) {
   cat(sprintf("ok   %s: dbGetQuery(params = ...) -> %s\n", client, refusal))
 } else {
   failures <- failures + 1

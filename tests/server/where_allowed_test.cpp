@@ -145,7 +145,8 @@ TEST_F(WhereAllowed, AnswersAreIntegersAndBinaryText) {
             "binary A2023-01-05 a2023-01-05 2023-01-05");
 }
 
-// The server's process environment, one variable a line.
+// The server's process environment, one variable a line, each after a line
+// break (the first too: the order is the starting shell's).
 std::string serverEnvironment() {
   std::ifstream pid(std::string(std::getenv("LOOSETYPE_SERVER_DIR")) + "/mysqld.pid");
   std::string id;
@@ -153,7 +154,7 @@ std::string serverEnvironment() {
   std::ifstream environ("/proc/" + id + "/environ");
   std::stringstream text;
   text << environ.rdbuf();
-  std::string lines = text.str();
+  std::string lines = "\n" + text.str();
   for (char &c : lines)
     if (c == '\0') c = '\n';
   return lines;
