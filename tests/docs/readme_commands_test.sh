@@ -252,7 +252,7 @@ for name in "${!output[@]}"; do
   done
 done
 
-if [ "$kind" = mysql-9.7 ]; then
+if [[ $kind == mysql-* ]]; then
   echo "(no backup block for MySQL: its lines are MariaDB's)"
 else
   run_block "Backups and restores:1" server
