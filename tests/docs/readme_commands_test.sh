@@ -90,7 +90,8 @@ start() {
 # The README's command lines, in order: text[i], where[i] (README.md:LINE),
 # block[i] (the heading it is under and its block's number there) and
 # program[i] (the first word, or after a pipe the last command's);
-# output[BLOCK], the output block that follows an sh block.
+# output[BLOCK], the ```text block that follows an sh block: what its lines
+# print.
 text=() where=() block=() program=()
 declare -A output=() blocks_under=()
 read_readme() {
@@ -105,7 +106,8 @@ read_readme() {
         ;;
       none:'```text')
         # The output of the sh block closed just before, blank lines apart.
-        [ -n "$last" ] && fence=text && output[$last]=""
+        fence=other
+        [ -z "$last" ] || { fence=text && output[$last]=""; }
         ;;
       none:'```'*) fence=other ;;
       shell:'```') fence=none last=$name ;;
@@ -242,14 +244,19 @@ shop() {
 }
 expected_shop=$(shop "$first")
 
-# Each block the README shows the output of.
+# Each block the README shows the output of, of this kind's server.
 for name in "${!output[@]}"; do
+  lines=()
   for i in "${!text[@]}"; do
     [ "${block[i]}" = "$name" ] || continue
-    [[ " $ours " == *" ${program[i]} "* ]] || continue
-    ran[i]=1
-    check "${where[i]}: the output the README shows" "${output[$name]%$'\n'}" "$(run_line "$i")"
+    if [[ " $ours " == *" ${program[i]} "* ]]; then
+      lines+=("$i")
+      ran[i]=1
+    fi
   done
+  [ ${#lines[@]} -gt 0 ] || continue
+  check "${where[${lines[0]}]}: the output the README shows" "${output[$name]%$'\n'}" \
+    "$(for i in "${lines[@]}"; do run_line "$i"; done)"
 done
 
 if [[ $kind == mysql-* ]]; then
