@@ -1,0 +1,291 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# The README's shell commands, read from README.md and run as typed on a
+# server of KIND: `mariadb`, `mariadb-dump` and `mysql` are functions that
+# call the kind's own client (scripts/server.sh client) with only the
+# connection options added, `apt` is apt with -y and a wait for dpkg's lock.
+# MariaDB's lines run on the MariaDB kinds, MySQL's on MySQL. The package is
+# built and installed as the README says, the servers run on its plugin
+# directory, and after each step the test checks what the README says it
+# does: the functions registered, none after an uninstall, the refusal while
+# a view uses them, the backup's order restoring a `shop` database on a new
+# server, the output the README shows, and no package left after apt remove.
+# Every command line of the README is either run here or named as not run.
+#   tests/docs/readme_commands_test.sh [KIND]
+# It needs root or sudo without a password (else it is skipped, code 77), and
+# leaves a loosetype package that it did not install alone (skipped too).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+server=$root/scripts/server.sh
+kind=${1:-mariadb}
+plugins=/usr/lib/mysql/plugin
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo -n true 2>/dev/null || { echo "readme_commands: needs root or sudo without a password"; exit 77; }
+  sudo=(sudo -n)
+fi
+if dpkg-query -W -f='${Status}' loosetype 2>/dev/null | grep -q installed; then
+  echo "readme_commands: a loosetype package is installed here; the test leaves it alone"
+  exit 77
+fi
+case "$kind" in
+  mysql-*) ours='mysql mysqldump' others='mariadb mariadb-dump' ;;
+  *) ours='mariadb mariadb-dump' others='mysql mysqldump' ;;
+esac
+# Commands that build or start what they need themselves, which other labels run.
+not_run='scripts/test.sh scripts/demo.sh scripts/bench.sh'
+
+failures=0
+# check WHAT EXPECTED GOT
+check() {
+  if [ "$2" = "$3" ]; then
+    echo "ok   $1"
+  else
+    failures=$((failures + 1))
+    echo "FAIL $1"
+    diff <(echo "$2") <(echo "$3") || true
+  fi
+}
+
+# The servers' folders are short whatever the build folder's path, for their sockets.
+work=$(mktemp -d "${TMPDIR:-/tmp}/loosetype-commands.XXXXXX")
+chmod 755 "$work"
+first=$work/a new=$work/b
+installed=no
+# However the test ends: the servers stopped, the package removed, the folder gone.
+cleanup() {
+  local rc=$?
+  set +e
+  trap '' INT TERM
+  "$server" stop "$new"
+  "$server" stop "$first"
+  [ "$installed" = yes ] && "${sudo[@]}" dpkg -r loosetype >/dev/null
+  rm -rf "$work"
+  exit "$rc"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# The server the README's commands reach, and the README's clients.
+target=$first
+mariadb() { "$server" client "$target" "$@"; }
+mariadb-dump() { "$server" dump "$target" "$@"; }
+mysql() { "$server" client "$target" "$@"; }
+mysqldump() { "$server" dump "$target" "$@"; }
+apt_program=$(command -v apt)
+apt() { "${sudo[@]}" "$apt_program" -y -q -o DPkg::Lock::Timeout=600 "$@"; }
+# The test's own look at a server.
+sql() {
+  local dir=$1
+  shift
+  "$server" client "$dir" --batch --skip-column-names "$@"
+}
+start() {
+  local kinds=()
+  [ "$kind" = mariadb ] || kinds=("$kind")
+  "$server" start "${kinds[@]}" "$1" "$plugins"
+}
+
+# The README's command lines, in order: text[i], where[i] (README.md:LINE),
+# block[i] (the heading it is under and its block's number there) and
+# program[i] (the first word, or after a pipe the last command's);
+# output[BLOCK], the ```text block that follows an sh block: what its lines
+# print.
+text=() where=() block=() program=()
+declare -A output=() blocks_under=()
+read_readme() {
+  local number=0 line heading="" fence=none name="" last="" command
+  while IFS= read -r line; do
+    number=$((number + 1))
+    case "$fence:$line" in
+      none:'```sh')
+        blocks_under[${heading:-top}]=$((${blocks_under[${heading:-top}]:-0} + 1))
+        name="$heading:${blocks_under[${heading:-top}]}"
+        fence=shell
+        ;;
+      none:'```text')
+        # The output of the sh block closed just before, blank lines apart.
+        fence=other
+        [ -z "$last" ] || { fence=text && output[$last]=""; }
+        ;;
+      none:'```'*) fence=other ;;
+      shell:'```') fence=none last=$name ;;
+      text:'```') fence=none last="" ;;
+      other:'```') fence=none ;;
+      text:*) output[$last]+="$line"$'\n' ;;
+      shell:'# on the new server'*)
+        # A comment line of its own that sends the backup's clients to the new server.
+        text+=(on_the_new_server) where+=("README.md:$number") block+=("$name") program+=(marker)
+        ;;
+      shell:'#'*) ;;
+      shell:*)
+        command=${line%% #*}
+        command=${command%"${command##*[![:space:]]}"}
+        [ -n "$command" ] || continue
+        text+=("$line")
+        where+=("README.md:$number")
+        block+=("$name")
+        command=${command##*|}
+        command=${command#"${command%%[![:space:]]*}"}
+        program+=("${command%% *}")
+        ;;
+      none:'## '* | none:'### '*)
+        heading=${line#* }
+        last=""
+        ;;
+      none:?*) last="" ;;
+    esac
+  done <"$root/README.md"
+}
+
+# run_line I: runs the README's line I (in the current folder) and answers its
+# status, its error output in $work/stderr. An uninstall that another
+# client's session stops is run again once it has gone, as the README says:
+# the test's own look at the server leaves the list a moment after it ends.
+ran=()
+run_line() {
+  local i=$1 rc tries=0
+  echo "== ${where[i]}: ${text[i]}" >&2
+  while true; do
+    rc=0
+    eval "${text[i]}" </dev/null 2>"$work/stderr" || rc=$?
+    if [ "$rc" -ne 0 ] && grep -q 'are connected and may hold the functions' "$work/stderr" &&
+      [ $((tries += 1)) -lt 50 ]; then
+      sleep 0.1
+      continue
+    fi
+    cat "$work/stderr" >&2
+    return "$rc"
+  done
+}
+
+# run_block BLOCK WHAT [refused]: runs BLOCK's lines of this kind's server
+# (WHAT server) or of the package (WHAT package), each of which must succeed,
+# or with refused fail with the uninstall's refusal for the objects that use
+# the functions. A line `# on the new server` sends what follows to a new
+# server, started on the plugin directory.
+run_block() {
+  local name=$1 what=$2 expect=${3:-} i count=0 rc
+  for i in "${!text[@]}"; do
+    [ "${block[i]}" = "$name" ] || continue
+    case "$what:${program[i]}" in
+      package:scripts/package.sh | package:apt)
+        # From the source tree, as the README's paths are.
+        cd "$root"
+        run_line "$i" || rc=$?
+        cd "$work"
+        ;;
+      server:marker)
+        ran[i]=1
+        on_the_new_server
+        continue
+        ;;
+      server:*)
+        [[ " $ours " == *" ${program[i]} "* ]] || continue
+        run_line "$i" || rc=$?
+        ;;
+      *) continue ;;
+    esac
+    ran[i]=1
+    count=$((count + 1))
+    if [ -n "$expect" ]; then
+      check "${where[i]} is refused for the objects that use the functions" "1 yes" \
+        "$([ "${rc:-0}" -ne 0 ] && echo 1 || echo 0) $(grep -q 'not uninstalled: the functions are used by' "$work/stderr" && echo yes)"
+    else
+      check "${where[i]} succeeds" 0 "${rc:-0}"
+    fi
+    rc=0
+  done
+  check "$name: lines of $what run" yes "$([ "$count" -gt 0 ] && echo yes)"
+}
+# The backup block's second part goes to the new server.
+on_the_new_server() {
+  start "$new"
+  target=$new
+}
+
+registered() {
+  sql "$1" -e "SELECT GROUP_CONCAT(name ORDER BY name) FROM mysql.func WHERE dl = 'loosetype.so'"
+}
+calls() { sql "$1" -e "SELECT IsDate('2023-12-25'), IsNumeric(' -1.5e3 '), ymdToDate(23, 1, 5)"; }
+all=IsDate,IsNumeric,ymdToDate
+
+read_readme
+check "README.md has command lines" yes "$([ ${#text[@]} -gt 0 ] && echo yes)"
+
+cd "$work"
+run_block "Install into your own server:1" package
+installed=yes
+check "the package is installed" "install ok installed" "$(dpkg-query -W -f='${Status}' loosetype)"
+start "$first"
+
+run_block "Register:1" server
+check "registered after install.sql" "$all" "$(registered "$first")"
+check "the functions answer" "$(printf '1\t1\t2023-01-05')" "$(calls "$first")"
+run_block "Uninstall:1" server
+check "registered after the uninstall" NULL "$(registered "$first")"
+
+# The shop database: a user's own stored IsDate, made while no loadable
+# function holds the name, and on MariaDB a virtual column; a view that calls
+# the functions; then the functions registered again, as the README says.
+column="ok INT"
+case "$kind" in mysql-*) ;; *) column="ok INT AS (IsDate(raw)) VIRTUAL" ;; esac
+sql "$first" -e "CREATE DATABASE shop;
+  CREATE FUNCTION shop.IsDate(x TEXT) RETURNS INT DETERMINISTIC RETURN 42"
+run_block "Register:1" server
+sql "$first" shop -e "CREATE TABLE imports (id INT PRIMARY KEY, raw VARCHAR(20), $column);
+  INSERT INTO imports (id, raw) VALUES (1, '12/25/23'), (2, 'nope'), (3, '20240229');
+  CREATE VIEW v AS SELECT id, raw, IsDate(raw) AS ok, ymdToDate(23, 1, id) AS day FROM imports"
+# What the shop database holds and answers, on a server.
+shop() {
+  sql "$1" shop -e "SHOW CREATE TABLE imports; SHOW CREATE VIEW v; SELECT * FROM v ORDER BY id;
+    SELECT shop.IsDate('x'), IsDate('2023-12-25')"
+}
+expected_shop=$(shop "$first")
+
+# Each block the README shows the output of, of this kind's server.
+for name in "${!output[@]}"; do
+  lines=()
+  for i in "${!text[@]}"; do
+    [ "${block[i]}" = "$name" ] || continue
+    if [[ " $ours " == *" ${program[i]} "* ]]; then
+      lines+=("$i")
+      ran[i]=1
+    fi
+  done
+  [ ${#lines[@]} -gt 0 ] || continue
+  check "${where[${lines[0]}]}: the output the README shows" "${output[$name]%$'\n'}" \
+    "$(for i in "${lines[@]}"; do run_line "$i"; done)"
+done
+
+if [[ $kind == mysql-* ]]; then
+  echo "(no backup block for MySQL: its lines are MariaDB's)"
+else
+  run_block "Backups and restores:1" server
+  target=$first
+  check "restored on the new server: registered" "$all" "$(registered "$new")"
+  check "restored on the new server: the shop database" "$expected_shop" "$(shop "$new")"
+fi
+
+run_block "Uninstall:1" server refused
+check "registered after the refused uninstall" "$all" "$(registered "$first")"
+run_block "Uninstall:2" server
+check "registered after the uninstall anyway" NULL "$(registered "$first")"
+check "the user's own shop.IsDate after it" 42 "$(sql "$first" -e "SELECT shop.IsDate('x')")"
+
+run_block "Uninstall:1" package
+installed=no
+check "the package after apt remove" "" "$(dpkg-query -W -f='${Status}' loosetype 2>/dev/null | grep ' installed' || true)"
+check "its files after apt remove" "" "$(ls "$plugins/loosetype.so" /usr/share/loosetype 2>/dev/null || true)"
+
+# Every command line: run here, another server's, or one named as not run.
+for i in "${!text[@]}"; do
+  [ -z "${ran[i]:-}" ] || continue
+  [[ " $others $not_run marker " == *" ${program[i]} "* ]] && continue
+  failures=$((failures + 1))
+  echo "FAIL ${where[i]}: a command line the test neither ran nor names as not run: ${text[i]}"
+done
+
+echo "readme_commands ($kind): ${#ran[@]} of ${#text[@]} command lines run, $failures failed"
+[ "$failures" -eq 0 ]
