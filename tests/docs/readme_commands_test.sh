@@ -19,15 +19,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 server=$root/scripts/server.sh
 kind=${1:-mariadb}
 plugins=/usr/lib/mysql/plugin
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo -n true 2>/dev/null || { echo "readme_commands: needs root or sudo without a password"; exit 77; }
-  sudo=(sudo -n)
-fi
-if dpkg-query -W -f='${Status}' loosetype 2>/dev/null | grep -q installed; then
-  echo "readme_commands: a loosetype package is installed here; the test leaves it alone"
-  exit 77
-fi
+. "$root/tests/support/checks.sh"
+package_rights readme_commands
 case "$kind" in
   mysql-*) ours='mysql mysqldump' others='mariadb mariadb-dump' ;;
   *) ours='mariadb mariadb-dump' others='mysql mysqldump' ;;
@@ -35,17 +28,6 @@ esac
 # Commands that build or start what they need themselves, which other labels run.
 not_run='scripts/test.sh scripts/demo.sh scripts/bench.sh'
 
-failures=0
-# check WHAT EXPECTED GOT
-check() {
-  if [ "$2" = "$3" ]; then
-    echo "ok   $1"
-  else
-    failures=$((failures + 1))
-    echo "FAIL $1"
-    diff <(echo "$2") <(echo "$3") || true
-  fi
-}
 
 # The servers' folders are short whatever the build folder's path, for their sockets.
 work=$(mktemp -d "${TMPDIR:-/tmp}/loosetype-commands.XXXXXX")

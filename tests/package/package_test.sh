@@ -17,27 +17,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$1
 version=$2
 plugins=/usr/lib/mysql/plugin
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo -n true 2>/dev/null || { echo "package_test: needs root or sudo without a password"; exit 77; }
-  sudo=(sudo -n)
-fi
-if dpkg-query -W -f='${Status}' loosetype 2>/dev/null | grep -q installed; then
-  echo "package_test: a loosetype package is installed here; the test leaves it alone"
-  exit 77
-fi
-
-passed=0 failed=0
-# check NAME EXPECTED ACTUAL: one verdict, printed.
-check() {
-  if [ "$2" = "$3" ]; then
-    passed=$((passed + 1))
-    echo "ok: $1"
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $1: expected '$2', got '$3'"
-  fi
-}
+. "$root/tests/support/checks.sh"
+package_rights package_test
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -135,5 +116,5 @@ check "files left after dpkg -r" "" "$(ls "$plugins/loosetype.so" /usr/share/loo
 check "the server answers" 1 "$(sql -e 'SELECT 1')"
 check "signals in the server's log" 0 "$(grep -c 'got signal' "$server/error.log" || true)"
 
-echo "package: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+echo "package: $failures failed"
+[ "$failures" -eq 0 ]

@@ -21,7 +21,7 @@ mysql=false
 case "$kind" in mysql-*) mysql=true ;; esac
 work=$source_dir/restores
 mkdir -p "$work"
-failures=0
+. "$root/tests/support/checks.sh"
 started=()
 
 sql() {
@@ -53,17 +53,6 @@ fresh() {
   local kinds=()
   [ "$kind" = mariadb ] || kinds=("$kind")
   "$server" start "${kinds[@]}" "$dir" "$(sql "$source_dir" -N -e 'SELECT @@plugin_dir')"
-}
-
-# check WHAT EXPECTED GOT
-check() {
-  if [ "$2" = "$3" ]; then
-    echo "ok   $1"
-  else
-    failures=$((failures + 1))
-    echo "FAIL $1"
-    diff <(echo "$2") <(echo "$3") || true
-  fi
 }
 
 # Every object of the database as the server shows it, its rows, and what
