@@ -44,8 +44,10 @@ kind_make() {
 }
 
 # sql_user KIND: the account the caller reaches the server as, through the
-# socket: the caller's own on a server that runs as the caller, root in a root.
-sql_user() { if [ -z "$(kind_suite "$1")" ]; then id -un; else echo root; fi; }
+# socket: the caller's own on this machine's MariaDB, by its socket
+# authentication; root, without a password, on every other kind (in a root,
+# or emulated), whose data directory is made so (server.sh install_db).
+sql_user() { if [ "$1" = mariadb ]; then id -un; else echo root; fi; }
 
 # server_program KIND: the kind's server, by its path: /usr/sbin is not on an
 # ordinary user's PATH.
