@@ -45,8 +45,10 @@ CLIENT_PACKAGES=(python3-mysqldb python3-pymysql python3-sqlalchemy python3-pand
   golang-go golang-github-go-sql-driver-mysql-dev ruby-mysql2 odbc-mariadb python3-pyodbc
   r-cran-rmysql)
 # What the clang builds take: the compiler, and its sanitizer and fuzzer runtimes
-# (for the release's own clang, under a name every release has).
-CLANG_PACKAGES=(clang libclang-rt-dev)
+# (for the release's own clang, under a name every release has), and
+# llvm-symbolizer, through which those runtimes name a report's functions,
+# as the leak suppressions (tests/unit/lsan.supp) are written.
+CLANG_PACKAGES=(clang libclang-rt-dev llvm)
 # What the Windows build takes: MinGW-w64's C++ compiler, GoogleTest's sources
 # to build for it, the server's header its records are checked against, Wine
 # to run its tests, and unzip to list its zip.
