@@ -124,7 +124,8 @@ read_readme() {
 # run_line I: runs the README's line I (in the current folder) and answers its
 # status, its error output in $work/stderr. An uninstall that another
 # client's session stops is run again once it has gone, as the README says:
-# the test's own look at the server leaves the list a moment after it ends.
+# the test's own look at the server leaves the list a moment after it ends
+# (on a busy machine, seconds: up to 30 are waited).
 ran=()
 run_line() {
   local i=$1 rc tries=0
@@ -133,7 +134,7 @@ run_line() {
     rc=0
     eval "${text[i]}" </dev/null 2>"$work/stderr" || rc=$?
     if [ "$rc" -ne 0 ] && grep -q 'are connected and may hold the functions' "$work/stderr" &&
-      [ $((tries += 1)) -lt 50 ]; then
+      [ $((tries += 1)) -lt 300 ]; then
       sleep 0.1
       continue
     fi
