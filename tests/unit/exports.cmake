@@ -10,11 +10,23 @@ if(LIBRARY MATCHES "\\.dll$")
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "objdump failed on ${LIBRARY}")
   endif()
-  # The names, one a line under their table's heading, and the imported DLLs.
-  string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(\t\\[ *[0-9]+\\] [^\n]*\n)*" names
-         "${table}")
-  string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [^\n]*" names "${names}")
-  string(REGEX REPLACE "\t\\[ *[0-9]+\\] " "" symbols "${names}")
+  # The names: the last word of each numbered line of their table, which
+  # ends at a blank line (binutils 2.40 writes `[   0] IsDate`, 2.44
+  # `[   0] +base[   1]  0000 IsDate` under a line of column names); and the
+  # imported DLLs.
+  string(FIND "${table}" "[Ordinal/Name Pointer] Table" _at)
+  if(_at LESS 0)
+    message(FATAL_ERROR "no table of names in objdump's output for ${LIBRARY}")
+  endif()
+  string(SUBSTRING "${table}" ${_at} -1 names)
+  string(FIND "${names}" "\n\n" _end)
+  string(SUBSTRING "${names}" 0 ${_end} names)
+  string(REGEX MATCHALL "\t\\[ *[0-9]+\\][^\n]*" names "${names}")
+  set(symbols "")
+  foreach(_line IN LISTS names)
+    string(REGEX MATCH "[^ \t]+$" _name "${_line}")
+    list(APPEND symbols ${_name})
+  endforeach()
   string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${table}")
   string(REPLACE "DLL Name: " "" imports "${imports}")
   list(TRANSFORM imports TOLOWER)
