@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: Apache-2.0
 # The test command: installs the Debian packages that are missing, builds and
 # runs the tests. Each build has a folder of its own beside build/.
-#   scripts/test.sh                               unit, server, clients, cluster, cluster-mysql
-#                                                 and package tests (build/), the server tests
-#                                                 on every server
+#   scripts/test.sh                               unit, server, docs, clients, cluster,
+#                                                 cluster-mysql and package tests (build/), the
+#                                                 server tests on every server
 #   scripts/test.sh unit|server|docs|clients|cluster|cluster-mysql|package   one label of them;
 #                                                 server is this machine's MariaDB, cluster its
 #                                                 replication and Galera, cluster-mysql MySQL
