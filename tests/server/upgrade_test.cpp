@@ -150,8 +150,9 @@ TEST(Upgrade, ARenamedLibraryCrashesNothingAndLoadsOnRestartOrReinstall) {
     }
     // The view (and on MariaDB the tables) use the functions, so the
     // uninstall refuses until told to go on; then the holder may hold them,
-    // so it refuses still. On MySQL a refusal leaves the session read-only,
-    // so each runs in a session of its own.
+    // so it refuses still. Sent as one batch, a run stops at its refusal,
+    // before MySQL's script takes its session out of read-only, so each runs
+    // in a session of its own.
     for (bool anyway : {false, true}) {
       Connection dba;
       if (anyway) dba.query("SET @loosetype_uninstall_anyway = 1");
