@@ -139,12 +139,15 @@ clang_unit() {
   ctest --test-dir "$root/build-clang" --output-on-failure -L unit
 }
 
-# side_by_side AT_ONCE COMMAND ITEM...: COMMAND ITEM for each item, AT_ONCE
-# at a time; failed[i] (the caller's) is set for each item i that failed.
+# side_by_side WHAT AT_ONCE COMMAND LOG SUMMARY ITEM...: COMMAND ITEM for
+# each item, AT_ONCE at a time; then a line for each: the tail of the log
+# that LOG ITEM names when it failed, else what SUMMARY ITEM prints; then the
+# count and the seconds taken. Fails when any item failed. (Never called
+# after || or in an if: the items' commands rely on set -e.)
 side_by_side() {
-  local at_once=$1 command=$2 first i
-  shift 2
-  local items=("$@")
+  local what=$1 at_once=$2 command=$3 log=$4 summary=$5 first i failures=0 started=$SECONDS
+  shift 5
+  local items=("$@") failed=()
   for ((first = 0; first < ${#items[@]}; first += at_once)); do
     local pids=()
     for ((i = first; i < first + at_once && i < ${#items[@]}; i++)); do
@@ -155,6 +158,17 @@ side_by_side() {
       wait "${pids[i]}" || failed[i]=1
     done
   done
+  for i in "${!items[@]}"; do
+    if [ -n "${failed[i]:-}" ]; then
+      failures=$((failures + 1))
+      echo "== ${items[i]}: failed"
+      tail -n 40 "$("$log" "${items[i]}")"
+    else
+      echo "== ${items[i]}: $("$summary" "${items[i]}")"
+    fi
+  done
+  echo "$what: $((${#items[@]} - failures)) passed, $failures failed, $((SECONDS - started))s"
+  [ "$failures" -eq 0 ]
 }
 
 # fuzz_target TARGET SECS SEED: one fuzz target for SECS seconds from the
@@ -183,26 +197,13 @@ fuzz() {
   local count=${#targets[@]}
   local at_once=$((test_jobs < 2 ? 2 : test_jobs < count ? test_jobs : count))
   local rounds=$(((count + at_once - 1) / at_once))
-  local each=$((count * seconds / rounds)) i findings=0
+  local each=$((count * seconds / rounds))
   echo "== $count fuzz targets, $at_once at once, ${each}s each, seed $seed" \
     "(LOOSETYPE_FUZZ_SEED=$seed scripts/test.sh fuzz $seconds repeats it)"
-  local failed=()
-  fuzz_one() { fuzz_target "$1" "$each" "$seed"; }
-  side_by_side "$at_once" fuzz_one "${targets[@]}"
-  for i in "${!targets[@]}"; do
-    local name log
-    name=$(basename "${targets[i]}")
-    log="$root/build-clang/$name.log"
-    if [ -n "${failed[i]:-}" ]; then
-      findings=$((findings + 1))
-      echo "== $name: a finding"
-      tail -n 40 "$log"
-    else
-      echo "== $name: $(grep -E '^stat::number_of_executed_units' "$log" | grep -oE '[0-9]+$') executions"
-    fi
-  done
-  echo "fuzz: $((count - findings)) passed, $findings failed"
-  [ "$findings" -eq 0 ]
+  fuzz_one() { fuzz_target "$root/build-clang/fuzz/$1" "$each" "$seed"; }
+  fuzz_log() { echo "$root/build-clang/$1.log"; }
+  fuzz_summary() { echo "$(grep -E '^stat::number_of_executed_units' "$(fuzz_log "$1")" | grep -oE '[0-9]+$') executions"; }
+  side_by_side fuzz "$at_once" fuzz_one fuzz_log fuzz_summary "${targets[@]##*/}"
 }
 
 # 64-bit Windows (build-windows/): GoogleTest built with MinGW-w64 from
@@ -263,25 +264,12 @@ cross() {
   local count=${#arches[@]}
   local at_once=$((test_jobs < count ? test_jobs : count))
   local build_jobs=$((build_jobs > at_once ? build_jobs / at_once : 1))
-  local i failures=0 started=$SECONDS
-  local failed=()
   mkdir -p "$root/build-cross"
   echo "== ${arches[*]}: $at_once at once, compilers each: $build_jobs"
-  cross_logged() { cross_unit "$1" >"$root/build-cross/$1.log" 2>&1; }
-  side_by_side "$at_once" cross_logged "${arches[@]}"
-  for i in "${!arches[@]}"; do
-    local log="$root/build-cross/${arches[i]}.log"
-    if [ -n "${failed[i]:-}" ]; then
-      failures=$((failures + 1))
-      echo "== ${arches[i]}: failed"
-      tail -n 40 "$log"
-    else
-      echo "== ${arches[i]}: $(grep -E 'tests passed' "$log")"
-    fi
-  done
-  echo "== $((SECONDS - started))s"
-  echo "cross: $((count - failures)) passed, $failures failed"
-  [ "$failures" -eq 0 ]
+  cross_logged() { cross_unit "$1" >"$(cross_log "$1")" 2>&1; }
+  cross_log() { echo "$root/build-cross/$1.log"; }
+  cross_summary() { grep -E 'tests passed' "$(cross_log "$1")"; }
+  side_by_side cross "$at_once" cross_logged cross_log cross_summary "${arches[@]}"
 }
 
 case "${1:-}" in

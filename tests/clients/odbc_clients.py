@@ -17,6 +17,8 @@ import sys
 
 import pyodbc
 
+from report import report
+
 DATE_CALL = "SELECT IsDate(?), ymdToDate(?, ?, ?)"
 CHRISTMAS = (1, b"2023-12-25")  # IsDate's integer, ymdToDate's bytes
 REFUSED = (0, None)
@@ -54,17 +56,9 @@ def main():
         os.environ["LOOSETYPE_SOCKET"], os.environ["LOOSETYPE_SQL_USER"]), autocommit=True)
     client = "pyodbc %s with Connector/ODBC %s" % (
         pyodbc.version, connection.getinfo(pyodbc.SQL_DRIVER_VER))
-    failures = 0
-    for what, sql, params, expected in CASES:
-        got = tuple(connection.cursor().execute(sql, *params).fetchone())
-        if same(got, expected):
-            print("ok   %s: %s -> %r" % (client, what, got))
-        else:
-            failures += 1
-            print("FAIL %s: %s: %s %r gave %r, expected %r" % (client, what, sql, params, got,
-                                                              expected))
-    print("%d of %d cases as expected" % (len(CASES) - failures, len(CASES)))
-    return 1 if failures else 0
+    return report(((client, what, sql, params, expected,
+                    tuple(connection.cursor().execute(sql, *params).fetchone()))
+                   for what, sql, params, expected in CASES), same)
 
 
 if __name__ == "__main__":

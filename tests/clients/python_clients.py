@@ -19,6 +19,8 @@ import pandas
 import pymysql
 import sqlalchemy as sa
 
+from report import report
+
 SOCKET = os.environ["LOOSETYPE_SOCKET"]
 USER = os.environ["LOOSETYPE_SQL_USER"]
 
@@ -148,17 +150,8 @@ def main():
         cases.append(("SQLAlchemy " + sa.__version__ + " with MySQLdb", name, expression, params,
                       expected, call))
 
-    failures = 0
-    for client, name, sql, params, expected, call in cases:
-        got = call(sql, params)
-        if same(got, expected):
-            print("ok   %s: %s -> %r" % (client, name, got))
-        else:
-            failures += 1
-            print("FAIL %s: %s: %s %r gave %r, expected %r" % (client, name, sql, params, got,
-                                                              expected))
-    print("%d of %d cases as expected" % (len(cases) - failures, len(cases)))
-    return 1 if failures else 0
+    return report(((client, name, sql, params, expected, call(sql, params))
+                   for client, name, sql, params, expected, call in cases), same)
 
 
 if __name__ == "__main__":
