@@ -10,10 +10,15 @@
 # does: the functions registered, none after an uninstall, the refusal while
 # a view uses them, the backup's order restoring a `shop` database on a new
 # server, the output the README shows, and no package left after apt remove.
-# Every command line of the README is either run here or named as not run.
+# Before the package, the README's inline `cmake` commands build and install
+# from a copy of the source tree, as root (`cmake` is cmake under sudo), and
+# the scripts run from where that install put them; what it installed is
+# removed after. Every command line of the README is either run here or
+# named as not run.
 #   tests/docs/readme_commands_test.sh [KIND]
 # It needs root or sudo without a password (else it is skipped, code 77), and
-# leaves a loosetype package that it did not install alone (skipped too).
+# leaves a loosetype package or a source install that it did not make alone
+# (skipped too).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 server=$root/scripts/server.sh
@@ -27,14 +32,23 @@ case "$kind" in
 esac
 # Commands that build or start what they need themselves, which other labels run.
 not_run='scripts/test.sh scripts/demo.sh scripts/bench.sh'
+# Where a source install puts the scripts, by CMake's default prefix.
+source_scripts=/usr/local/share/loosetype
+for left in "$plugins/loosetype.so" "$source_scripts" /usr/local/share/doc/loosetype; do
+  if [ -e "$left" ]; then
+    echo "readme_commands: $left is here already; the test leaves it alone"
+    exit 77
+  fi
+done
 
 
 # The servers' folders are short whatever the build folder's path, for their sockets.
 work=$(mktemp -d "${TMPDIR:-/tmp}/loosetype-commands.XXXXXX")
 chmod 755 "$work"
-first=$work/a new=$work/b
+first=$work/a new=$work/b src=$work/source
 installed=no
-# However the test ends: the servers stopped, the package removed, the folder gone.
+# However the test ends: the servers stopped, the package and the source
+# install removed, the folder (some of it root's) gone.
 cleanup() {
   local rc=$?
   set +e
@@ -42,7 +56,8 @@ cleanup() {
   "$server" stop "$new"
   "$server" stop "$first"
   [ "$installed" = yes ] && "${sudo[@]}" dpkg -r loosetype >/dev/null
-  rm -rf "$work"
+  remove_source_install
+  "${sudo[@]}" rm -rf "$work"
   exit "$rc"
 }
 trap cleanup EXIT
@@ -57,6 +72,14 @@ mysql() { "$server" client "$target" "$@"; }
 mysqldump() { "$server" dump "$target" "$@"; }
 apt_program=$(command -v apt)
 apt() { "${sudo[@]}" "$apt_program" -y -q -o DPkg::Lock::Timeout=600 "$@"; }
+cmake_program=$(command -v cmake)
+cmake() {
+  "${sudo[@]}" env CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
+    "$cmake_program" "$@"
+}
+# The folder the package puts the scripts in, in the README's lines; the
+# source install's part of the test runs them from where it put them.
+scripts_at=/usr/share/loosetype
 # The test's own look at a server.
 sql() {
   local dir=$1
@@ -116,23 +139,40 @@ read_readme() {
         heading=${line#* }
         last=""
         ;;
+      none:*'`cmake '*)
+        # A cmake command in the text, one code span a line.
+        local rest=$line
+        while [[ $rest == *'`cmake '* ]]; do
+          rest=${rest#*'`cmake '}
+          [[ $rest == *'`'* ]] || {
+            text+=("a cmake command split across lines") where+=("README.md:$number")
+            block+=(broken) program+=(broken)
+            break
+          }
+          text+=("cmake ${rest%%'`'*}") where+=("README.md:$number") block+=("inline:${heading:-top}")
+          program+=(cmake)
+          rest=${rest#*'`'}
+        done
+        last=""
+        ;;
       none:?*) last="" ;;
     esac
   done <"$root/README.md"
 }
 
-# run_line I: runs the README's line I (in the current folder) and answers its
-# status, its error output in $work/stderr. An uninstall that another
-# client's session stops is run again once it has gone, as the README says:
+# run_line I: runs the README's line I (in the current folder, its scripts
+# from $scripts_at) and answers its status, its error output in
+# $work/stderr. An uninstall that another client's session stops is run
+# again once it has gone, as the README says:
 # the test's own look at the server leaves the list a moment after it ends
 # (on a busy machine, seconds: up to 30 are waited).
 ran=()
 run_line() {
-  local i=$1 rc tries=0
-  echo "== ${where[i]}: ${text[i]}" >&2
+  local i=$1 rc tries=0 line=${text[i]//\/usr\/share\/loosetype/$scripts_at}
+  echo "== ${where[i]}: $line" >&2
   while true; do
     rc=0
-    eval "${text[i]}" </dev/null 2>"$work/stderr" || rc=$?
+    eval "$line" </dev/null 2>"$work/stderr" || rc=$?
     if [ "$rc" -ne 0 ] && grep -q 'are connected and may hold the functions' "$work/stderr" &&
       [ $((tries += 1)) -lt 300 ]; then
       sleep 0.1
@@ -156,6 +196,11 @@ run_block() {
       package:scripts/package.sh | package:apt)
         # From the source tree, as the README's paths are.
         cd "$root"
+        run_line "$i" || rc=$?
+        cd "$work"
+        ;;
+      source:cmake)
+        cd "$src"
         run_line "$i" || rc=$?
         cd "$work"
         ;;
@@ -188,6 +233,16 @@ on_the_new_server() {
   target=$new
 }
 
+# remove_source_install: what the source install wrote (its manifest), and
+# the folders it made, as they were not here before it.
+remove_source_install() {
+  [ -f "$src/build/install_manifest.txt" ] || return 0
+  "${sudo[@]}" xargs -d '\n' rm -f <"$src/build/install_manifest.txt"
+  find /usr/local -type d | sort >"$work/folders-after"
+  comm -13 "$work/folders-before" "$work/folders-after" | sort -r | "${sudo[@]}" xargs -r -d '\n' rmdir
+  "${sudo[@]}" rm -f "$src/build/install_manifest.txt"
+}
+
 registered() {
   sql "$1" -e "SELECT GROUP_CONCAT(name ORDER BY name) FROM mysql.func WHERE dl = 'loosetype.so'"
 }
@@ -198,6 +253,39 @@ read_readme
 check "README.md has command lines" yes "$([ ${#text[@]} -gt 0 ] && echo yes)"
 
 cd "$work"
+
+# From the source: built and installed as the README's text says, the
+# scripts run from where the install put them, then the upgrade's install:
+# a new file renamed over the one the server has loaded, which it keeps
+# answering with until it restarts.
+mkdir "$src"
+tar -C "$root" --exclude=./.git --exclude='./build*' -cf - . | tar -C "$src" -xf -
+find /usr/local -type d | sort >"$work/folders-before"
+run_block "inline:Install into your own server" source
+check "the source install's library in the plugin directory" yes \
+  "$(cmp -s "$src/build/loosetype.so" "$plugins/loosetype.so" && echo yes)"
+check "the source install's scripts" yes "$(cd "$source_scripts" &&
+  [ -f install.sql ] && [ -f uninstall.sql ] && [ -f mysql/uninstall.sql ] && echo yes)"
+start "$first"
+scripts_at=$source_scripts
+run_block "Register:1" server
+check "registered from the source install's scripts" "$all" "$(registered "$first")"
+placed=$(stat -c %i "$plugins/loosetype.so")
+run_block "inline:Upgrade" source
+check "the upgrade's install renames a new file into place" yes \
+  "$([ "$(stat -c %i "$plugins/loosetype.so")" != "$placed" ] && echo yes)"
+check "the functions answer after the upgrade's install" "$(printf '1\t1\t2023-01-05')" "$(calls "$first")"
+"$server" stop "$first"
+start "$first"
+check "the functions answer after a restart" "$(printf '1\t1\t2023-01-05')" "$(calls "$first")"
+run_block "Uninstall:1" server
+check "registered after the source install's uninstall" NULL "$(registered "$first")"
+"$server" stop "$first"
+scripts_at=/usr/share/loosetype
+remove_source_install
+check "the source install's files after their removal" "" \
+  "$(ls "$plugins/loosetype.so" "$source_scripts" /usr/local/share/doc/loosetype 2>/dev/null || true)"
+
 run_block "Install into your own server:1" package
 installed=yes
 check "the package is installed" "install ok installed" "$(dpkg-query -W -f='${Status}' loosetype)"
