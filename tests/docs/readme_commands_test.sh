@@ -92,11 +92,12 @@ start() {
   "$server" start "${kinds[@]}" "$1" "$plugins"
 }
 
-# The README's command lines, in order: text[i], where[i] (README.md:LINE),
-# block[i] (the heading it is under and its block's number there) and
-# program[i] (the first word, or after a pipe the last command's);
-# output[BLOCK], the ```text block that follows an sh block: what its lines
-# print.
+# The README's command lines, in order: those of its sh blocks, its inline
+# `cmake ...` spans (block inline:HEADING) and the SOURCE lines of its sql
+# blocks (sql:HEADING). text[i], where[i] (README.md:LINE), block[i] (the
+# heading it is under and its block's number there) and program[i] (the
+# first word, or after a pipe the last command's); output[BLOCK], the
+# ```text block that follows an sh block: what its lines print.
 text=() where=() block=() program=()
 declare -A output=() blocks_under=()
 read_readme() {
@@ -114,10 +115,16 @@ read_readme() {
         fence=other
         [ -z "$last" ] || { fence=text && output[$last]=""; }
         ;;
+      none:'```sql') fence=sql ;;
       none:'```'*) fence=other ;;
       shell:'```') fence=none last=$name ;;
       text:'```') fence=none last="" ;;
-      other:'```') fence=none ;;
+      other:'```' | sql:'```') fence=none ;;
+      sql:'SOURCE '*)
+        # A client command typed at the prompt, as the client reads it.
+        text+=("echo '${line%%;*};' | mariadb") where+=("README.md:$number") block+=("sql:$heading")
+        program+=(mariadb)
+        ;;
       text:*) output[$last]+="$line"$'\n' ;;
       shell:'# on the new server'*)
         # A comment line of its own that sends the backup's clients to the new server.
@@ -199,7 +206,7 @@ run_block() {
         run_line "$i" || rc=$?
         cd "$work"
         ;;
-      source:cmake)
+      source:cmake | source:mariadb)
         cd "$src"
         run_line "$i" || rc=$?
         cd "$work"
@@ -280,6 +287,12 @@ start "$first"
 check "the functions answer after a restart" "$(printf '1\t1\t2023-01-05')" "$(calls "$first")"
 run_block "Uninstall:1" server
 check "registered after the source install's uninstall" NULL "$(registered "$first")"
+# At the client's prompt, from the source tree.
+[[ $kind == mysql-* ]] || {
+  run_block "sql:Use it in SQL" source
+  check "registered by SOURCE at the prompt" "$all" "$(registered "$first")"
+  run_block "Uninstall:1" server
+}
 "$server" stop "$first"
 scripts_at=/usr/share/loosetype
 remove_source_install
