@@ -32,9 +32,11 @@ case "$kind" in
 esac
 # Commands that build or start what they need themselves, which other labels run.
 not_run='scripts/test.sh scripts/demo.sh scripts/bench.sh'
-# Where a source install puts the scripts, by CMake's default prefix.
+# Where a source install puts the scripts, by CMake's default prefix, and
+# all it puts in place.
 source_scripts=/usr/local/share/loosetype
-for left in "$plugins/loosetype.so" "$source_scripts" /usr/local/share/doc/loosetype; do
+source_installed=("$plugins/loosetype.so" "$source_scripts" /usr/local/share/doc/loosetype)
+for left in "${source_installed[@]}"; do
   if [ -e "$left" ]; then
     echo "readme_commands: $left is here already; the test leaves it alone"
     exit 77
@@ -175,7 +177,8 @@ read_readme() {
 # (on a busy machine, seconds: up to 30 are waited).
 ran=()
 run_line() {
-  local i=$1 rc tries=0 line=${text[i]//\/usr\/share\/loosetype/$scripts_at}
+  local i=$1 rc tries=0
+  local line=${text[i]//\/usr\/share\/loosetype/$scripts_at}
   echo "== ${where[i]}: $line" >&2
   while true; do
     rc=0
@@ -200,14 +203,10 @@ run_block() {
   for i in "${!text[@]}"; do
     [ "${block[i]}" = "$name" ] || continue
     case "$what:${program[i]}" in
-      package:scripts/package.sh | package:apt)
-        # From the source tree, as the README's paths are.
-        cd "$root"
-        run_line "$i" || rc=$?
-        cd "$work"
-        ;;
-      source:cmake | source:mariadb)
-        cd "$src"
+      package:scripts/package.sh | package:apt | source:cmake | source:mariadb)
+        # From a source tree, as the README's paths are: the project's, or
+        # the copy that the source install builds in.
+        if [ "$what" = package ]; then cd "$root"; else cd "$src"; fi
         run_line "$i" || rc=$?
         cd "$work"
         ;;
@@ -254,6 +253,7 @@ registered() {
   sql "$1" -e "SELECT GROUP_CONCAT(name ORDER BY name) FROM mysql.func WHERE dl = 'loosetype.so'"
 }
 calls() { sql "$1" -e "SELECT IsDate('2023-12-25'), IsNumeric(' -1.5e3 '), ymdToDate(23, 1, 5)"; }
+answers=$'1\t1\t2023-01-05'  # what calls prints
 all=IsDate,IsNumeric,ymdToDate
 
 read_readme
@@ -281,10 +281,10 @@ placed=$(stat -c %i "$plugins/loosetype.so")
 run_block "inline:Upgrade" source
 check "the upgrade's install renames a new file into place" yes \
   "$([ "$(stat -c %i "$plugins/loosetype.so")" != "$placed" ] && echo yes)"
-check "the functions answer after the upgrade's install" "$(printf '1\t1\t2023-01-05')" "$(calls "$first")"
+check "the functions answer after the upgrade's install" "$answers" "$(calls "$first")"
 "$server" stop "$first"
 start "$first"
-check "the functions answer after a restart" "$(printf '1\t1\t2023-01-05')" "$(calls "$first")"
+check "the functions answer after a restart" "$answers" "$(calls "$first")"
 run_block "Uninstall:1" server
 check "registered after the source install's uninstall" NULL "$(registered "$first")"
 # At the client's prompt, from the source tree.
@@ -297,7 +297,7 @@ check "registered after the source install's uninstall" NULL "$(registered "$fir
 scripts_at=/usr/share/loosetype
 remove_source_install
 check "the source install's files after their removal" "" \
-  "$(ls "$plugins/loosetype.so" "$source_scripts" /usr/local/share/doc/loosetype 2>/dev/null || true)"
+  "$(ls "${source_installed[@]}" 2>/dev/null || true)"
 
 run_block "Install into your own server:1" package
 installed=yes
@@ -306,7 +306,7 @@ start "$first"
 
 run_block "Register:1" server
 check "registered after install.sql" "$all" "$(registered "$first")"
-check "the functions answer" "$(printf '1\t1\t2023-01-05')" "$(calls "$first")"
+check "the functions answer" "$answers" "$(calls "$first")"
 run_block "Uninstall:1" server
 check "registered after the uninstall" NULL "$(registered "$first")"
 
