@@ -6,8 +6,9 @@
 # no network port and never touches a system server or its data.
 #
 # KIND is the server: `mariadb`, this machine's own (the default), one run
-# from Debian's packages inside a root that scripts/root.sh makes and keeps:
-# `mariadb-11.8` (trixie) and `mysql-9.7` (unstable), or Debian 12's MariaDB
+# from Debian's packages inside a root that scripts/root.sh makes and keeps,
+# as scripts/root-kinds lists them: `mariadb-10.5` (bullseye), `mariadb-11.8`
+# (trixie) and `mysql-9.7` (unstable), or Debian 12's MariaDB
 # for another architecture under qemu-user, unpacked by scripts/foreign.sh:
 # `mariadb-arm64` and `mariadb-s390x`. PLUGIN_DIR and DIR are host folders; a
 # root's server sees them at the same paths, and its socket too. Every server
@@ -29,6 +30,7 @@
 #                                                   the library in it into OUT_DIR; for an
 #                                                   architecture, fetch its server and
 #                                                   cross-build the library into OUT_DIR
+#   scripts/server.sh kinds                         the kinds run in a root, one a line
 #   scripts/server.sh run [KIND] PLUGIN_DIR CMD...  start in a new folder under
 #                                                   PLUGIN_DIR, run CMD with
 #                                                   LOOSETYPE_SOCKET, LOOSETYPE_SQL_USER,
@@ -226,5 +228,6 @@ case "$command" in
   dump) LOOSETYPE_TOOL=dump client "$@" ;;
   run) run "$@" ;;
   prepare) prepare "$@" ;;
+  kinds) root_kinds ;;
   *) usage ;;
 esac

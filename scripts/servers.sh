@@ -6,25 +6,36 @@
 . "$(dirname "${BASH_SOURCE[0]}")/foreign.sh"
 
 # The kinds of server: `mariadb`, this machine's own; one run from Debian's
-# packages in a root; or Debian 12's MariaDB for another architecture, run
-# under qemu-user as the caller (scripts/foreign.sh): `mariadb-arm64`,
-# `mariadb-s390x`. kind_suite KIND answers the kind's root ("" for none),
-# kind_arch KIND its architecture ("" for this machine's), kind_packages KIND
-# what the root or the architecture's folder holds for it.
+# packages in a root, as scripts/root-kinds lists them; or Debian 12's MariaDB
+# for another architecture, run under qemu-user as the caller
+# (scripts/foreign.sh): `mariadb-arm64`, `mariadb-s390x`. kind_suite KIND
+# answers the kind's root ("" for none), kind_arch KIND its architecture (""
+# for this machine's), kind_packages KIND what the root or the architecture's
+# folder holds for it; root_kinds the kinds run in a root.
+root_kinds_list=$(dirname "${BASH_SOURCE[0]}")/root-kinds
+# root_kind KIND: the kind's line of the list, SUITE PACKAGE..., or failure.
+root_kind() { awk -v kind="$1" '$1 == kind { $1 = ""; print substr($0, 2); found = 1 }
+  END { exit !found }' "$root_kinds_list"; }
+root_kinds() { awk '!/^#/ && NF { print $1 }' "$root_kinds_list"; }
 kind_suite() {
   case "$1" in
     mariadb | mariadb-arm64 | mariadb-s390x) echo "" ;;
-    mariadb-11.8) echo trixie ;;
-    mysql-9.7) echo unstable ;;
-    *) return 1 ;;
+    *)
+      local line
+      line=$(root_kind "$1") || return 1
+      echo "${line%% *}"
+      ;;
   esac
 }
 kind_arch() { case "$1" in mariadb-arm64 | mariadb-s390x) echo "${1#mariadb-}" ;; esac; }
 kind_packages() {
   case "$1" in
-    mariadb-11.8) echo mariadb-server-core mariadb-client ;;
-    mysql-9.7) echo mysql-server-core mysql-client libmysqlclient-dev ;;
     mariadb-arm64 | mariadb-s390x) echo mariadb-server-core ;;
+    *)
+      local line
+      line=$(root_kind "$1") || return 0
+      [[ $line != *' '* ]] || echo "${line#* }"
+      ;;
   esac
 }
 is_kind() { kind_suite "$1" >/dev/null 2>&1; }

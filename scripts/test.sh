@@ -9,7 +9,9 @@
 #                                                 server is this machine's MariaDB, cluster its
 #                                                 replication and Galera, cluster-mysql MySQL
 #                                                 9.7's replication and Group Replication
-#   scripts/test.sh mariadb-11.8|mysql-9.7        the server tests on that server (in a Debian root)
+#   scripts/test.sh mariadb-10.5|mariadb-11.8|mysql-9.7
+#                                                 the server tests on that server (in a Debian
+#                                                 root; scripts/server.sh kinds lists them)
 #   scripts/test.sh foreign                       the server tests on Debian 12's MariaDB for arm64
 #                                                 and s390x, under qemu-user
 #   scripts/test.sh exports                       the library's exports: 4 build types, 2 compilers
@@ -274,9 +276,7 @@ cross() {
 
 case "${1:-}" in
   "") tests ;;
-  unit | server | docs | clients | cluster | cluster-mysql | package | mariadb-11.8 | mysql-9.7 | foreign)
-    tests "$1"
-    ;;
+  unit | server | docs | clients | cluster | cluster-mysql | package | foreign) tests "$1" ;;
   exports) exports ;;
   sanitizers) sanitizers ;;
   sanitized-server) sanitized_server ;;
@@ -285,5 +285,8 @@ case "${1:-}" in
   fuzz) fuzz "${2:-}" ;;
   windows) windows ;;
   cross) cross "${@:2}" ;;
-  *) usage ;;
+  *)
+    # A kind of server run in a root: its label.
+    if "$root/scripts/server.sh" kinds | grep -qxF -- "$1"; then tests "$1"; else usage; fi
+    ;;
 esac
