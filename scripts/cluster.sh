@@ -95,21 +95,18 @@ write_node() {
     echo "plugin-dir=$home/plugin"
     echo "bind-address=127.0.0.1"
     echo "port=$port"
-    echo "server-id=$id"
-    # Small and quick, for servers that live minutes.
-    echo "innodb-buffer-pool-size=64M"
-    echo "max-connections=50"
+    echo "server-id=$id"  # each node's own: every server is 1 unless told
+    # Else the servers' installed defaults: MySQL 9.7's binary log, in ROW
+    # format, with GTIDs (gtid-mode and enforce-gtid-consistency ON), which
+    # its replica's auto-positioning and Group Replication take.
     if [ "$(server_of "$dir")" = mysql ]; then
       [ "$(id -u)" -eq 0 ] && echo "user=root"
-      echo "mysqlx=OFF"
+      echo "mysqlx=OFF"                    # its X Plugin would listen on a port of its own
       echo "secure-file-priv=$home/files"  # without it mysqld aborts
       echo "skip-name-resolve"             # a root has no host name
-      echo "gtid-mode=ON"
-      echo "enforce-gtid-consistency=ON"
       mkdir -p "$home/files"
     else
       [ "$(id -u)" -eq 0 ] && echo "user=mysql"
-      echo "innodb-log-file-size=16M"
     fi
     printf '%s\n' "$@"
   } >"$(config "$dir" "$node")"
@@ -240,13 +237,13 @@ replication_login() {
 # Takes DIR PLUGIN_DIR; a primary with a binary log and a replica of it that
 # follows it by GTID.
 start_replication() {
-  local dir=$1 library=$2/loosetype.so primary_port replica_port format=()
+  local dir=$1 library=$2/loosetype.so primary_port replica_port log=()
   free_port primary_port
   free_port replica_port
-  # MySQL 9.7 logs in ROW format unless told; the option is deprecated there.
-  [ "$(server_of "$dir")" = mariadb ] && format=(binlog-format=MIXED)
-  write_node "$dir" primary 1 "$primary_port" log-bin=binlog "${format[@]}"
-  write_node "$dir" replica 2 "$replica_port" relay-log=relay-bin
+  # MariaDB writes no binary log unless told; MySQL 9.7 does.
+  [ "$(server_of "$dir")" = mariadb ] && log=(log-bin=binlog)
+  write_node "$dir" primary 1 "$primary_port" "${log[@]}"
+  write_node "$dir" replica 2 "$replica_port"
   put_library "$dir" primary "$library"
   put_library "$dir" replica "$library"
   start_node "$dir" primary
@@ -291,13 +288,16 @@ start_galera() {
     addresses+=("127.0.0.1:${group[i]}")
   done
   for i in 1 2 3; do
+    # Each on 127.0.0.1 at its own ports; rsync, which needs no account, for
+    # the state transfers; the ROW format and interleaved auto-increment locks
+    # that Galera requires.
     write_node "$dir" "node$i" "$i" "${port[i]}" wsrep-on=ON wsrep-provider="$galera" \
       wsrep-cluster-name=loosetype \
       wsrep-cluster-address="gcomm://$(IFS=,; echo "${addresses[*]}")" \
       wsrep-node-name="node$i" wsrep-node-address="127.0.0.1:${group[i]}" \
       wsrep-node-incoming-address="127.0.0.1:${port[i]}" \
       wsrep-sst-receive-address="127.0.0.1:${sst[i]}" wsrep-sst-method=rsync \
-      wsrep-provider-options="gmcast.listen_addr=tcp://127.0.0.1:${group[i]};ist.recv_addr=127.0.0.1:${ist[i]};gcache.size=32M" \
+      wsrep-provider-options="gmcast.listen_addr=tcp://127.0.0.1:${group[i]};ist.recv_addr=127.0.0.1:${ist[i]}" \
       binlog-format=ROW innodb-autoinc-lock-mode=2
     put_library "$dir" "node$i" "$library"
   done
@@ -348,7 +348,8 @@ start_group() {
   done
   for i in 1 2 3; do
     # loose-: the options of a plugin that mysqld --initialize does not load.
-    write_node "$dir" "node$i" "$i" "${port[i]}" log-bin=binlog report-host=127.0.0.1 \
+    # report-host: the address a joining member's recovery reaches this one at.
+    write_node "$dir" "node$i" "$i" "${port[i]}" report-host=127.0.0.1 \
       plugin-load-add=group_replication.so \
       loose-group-replication-group-name="$name" \
       loose-group-replication-start-on-boot=OFF \

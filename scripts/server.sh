@@ -47,19 +47,23 @@ set -euo pipefail
 
 kind_of() { cat "$1/kind" 2>/dev/null || echo mariadb; }
 
-# Small and quick, for a server that lives minutes.
+# The server's installed defaults, but for what a private server of the tests
+# needs otherwise, each for the reason beside it.
 server_options() {
   local kind=$1 dir=$2 user=()
   # A server refuses to run as root unless told.
   if [ "$(id -u)" -eq 0 ]; then user=(--user=root); fi
+  # All it has in DIR, none of the system server's places; reached through
+  # the socket alone (networking off).
   echo --no-defaults --datadir="$dir/data" --socket="$dir/mysqld.sock" \
     --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" --tmpdir="$dir/tmp" \
-    --skip-networking --skip-log-bin --innodb-buffer-pool-size=128M \
-    --max-connections=200 --max-allowed-packet=64M "${user[@]}"
-  case "$kind" in
-    mysql-*) echo --mysqlx=OFF --secure-file-priv="$dir/files" ;;  # without it mysqld aborts
-    *) echo --innodb-log-file-size=16M ;;
-  esac
+    --skip-networking "${user[@]}"
+  # The hostile tests send a statement of 17 MB, a megabyte's hex literal
+  # eight times: MariaDB takes 16 MB unless told (MySQL 64 MB).
+  echo --max-allowed-packet=64M
+  # Without a folder for files mysqld aborts; its X Plugin would listen on a
+  # TCP port and on a socket of the system's.
+  case "$kind" in mysql-*) echo --secure-file-priv="$dir/files" --mysqlx=OFF ;; esac
 }
 
 client() {

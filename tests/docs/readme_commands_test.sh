@@ -343,14 +343,13 @@ for name in "${!output[@]}"; do
     "$(for i in "${lines[@]}"; do run_line "$i"; done)"
 done
 
-if [[ $kind == mysql-* ]]; then
-  echo "(no backup block for MySQL: its lines are MariaDB's)"
-else
-  run_block "Backups and restores:1" server
-  target=$first
-  check "restored on the new server: registered" "$all" "$(registered "$new")"
-  check "restored on the new server: the shop database" "$expected_shop" "$(shop "$new")"
-fi
+# The backup's first block is MariaDB's, its second MySQL's.
+backup="Backups and restores:1"
+[[ $kind != mysql-* ]] || backup="Backups and restores:2"
+run_block "$backup" server
+target=$first
+check "restored on the new server: registered" "$all" "$(registered "$new")"
+check "restored on the new server: the shop database" "$expected_shop" "$(shop "$new")"
 
 run_block "Uninstall:1" server refused
 check "registered after the refused uninstall" "$all" "$(registered "$first")"

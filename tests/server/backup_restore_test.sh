@@ -11,7 +11,10 @@
 # in the order that works: the stored routines, then the registration (with
 # install.sql, or on MariaDB with the dump's own `--system=udfs
 # --insert-ignore` part), then the rest. Restored in that order, every object
-# and row is the same as in the source.
+# and row is the same as in the source. Each server runs with its installed
+# defaults: MySQL 9.7's with its binary log and GTIDs, where each dump sets
+# the new server's GTID_PURGED unless told, so that the routines' part is
+# dumped without it (as the README says) and the rest's carries the source's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 server=$root/scripts/server.sh
@@ -116,9 +119,13 @@ expected=$(objects "$source_dir")
 
 dump "$source_dir" --databases shop --routines >"$work/shop.sql"
 # The same database in the two parts the order that restores it takes: the
-# stored routines alone, then the rest.
-dump "$source_dir" --databases shop --routines --no-create-info --no-data --skip-triggers \
-  >"$work/routines.sql"
+# stored routines alone, then the rest; on MySQL the routines' part without
+# the GTID_PURGED that the rest's adds again.
+routines=(--databases shop --routines --no-create-info --no-data --skip-triggers)
+gtids=()
+$mysql && gtids=(--set-gtid-purged=OFF)
+dump "$source_dir" "${routines[@]}" "${gtids[@]}" >"$work/routines.sql"
+$mysql && source_gtids=$(sql "$source_dir" -N -e 'SELECT @@GLOBAL.gtid_executed')
 dump "$source_dir" --databases shop >"$work/rest.sql"
 check "--routines carries no registration" "" "$(grep -i 'SONAME' "$work/shop.sql" || true)"
 check "the routines' part holds no table and no view" "" \
@@ -183,7 +190,26 @@ for registration in "${registrations[@]}"; do
     "$(objects "$restored")"
   check "a new row there gets the functions' answers" "1	1	2023-01-05	1" \
     "$(new_row "$restored")"
+  if $mysql; then
+    check "the rest's dump gave the new server the source's transactions as purged" 1 \
+      "$(sql "$restored" -N -e "SELECT GTID_SUBSET('$source_gtids', @@GLOBAL.gtid_purged)")"
+  fi
 done
+
+# On MySQL, with the routines' part dumped as the rest is, its GTID_PURGED
+# comes first and the rest's, which holds the same transactions, is refused
+# with 3546: no table is restored.
+if $mysql; then
+  dump "$source_dir" "${routines[@]}" >"$work/routines-gtids.sql"
+  overlapping=$work/overlapping
+  fresh "$overlapping"
+  sql "$overlapping" <"$work/routines-gtids.sql"
+  sql "$overlapping" <"$root/sql/install.sql"
+  sql "$overlapping" <"$work/rest.sql" 2>"$work/overlapping.err" || true
+  check "both parts with GTID_PURGED: the rest is refused with 3546" "ERROR 3546" \
+    "$(grep -o 'ERROR 3546' "$work/overlapping.err")"
+  check "and no table is restored" "" "$(sql "$overlapping" -N -e 'SHOW TABLES FROM shop')"
+fi
 
 echo "backups and restores: $failures failed"
 [ "$failures" -eq 0 ]
