@@ -21,9 +21,8 @@ proc answer {sql values paramtype} {
                         -user $::env(LOOSETYPE_SQL_USER)]
     try {
         set statement [$connection prepare $sql]
-        set names [lmap name [dict keys [$statement params]] {set name}]
         set params [dict create]
-        foreach name $names value $values {
+        foreach name [dict keys [$statement params]] value $values {
             dict set params $name $value
             if {$paramtype ne ""} {$statement paramtype $name $paramtype}
         }
