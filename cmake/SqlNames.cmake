@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: Apache-2.0
 # Writes the functions' names from cmake/Functions.cmake into the SQL scripts,
 # which stay plain files a DBA reads and runs from the source tree: each place
-# a script lists the functions is rewritten from the list, and nothing else.
+# a script lists the functions is rewritten from the list, and MySQL's
+# uninstall script from MariaDB's, but for its header and what differs
+# between the two servers.
 #   cmake -P cmake/SqlNames.cmake              rewrites the scripts
 #   cmake -DCHECK=ON -P cmake/SqlNames.cmake   fails when one differs (a test)
 include(${CMAKE_CURRENT_LIST_DIR}/Functions.cmake)
@@ -74,6 +76,48 @@ function(drops text out)
   set(${out} "${_head}${_drops}${_tail}" PARENT_SCOPE)
 endfunction()
 
+# between(TEXT BEGIN END OUT): the first piece of TEXT from BEGIN up to and
+# including END, which must be there.
+function(between text begin end out)
+  string(FIND "${text}" "${begin}" _from)
+  if(_from LESS 0)
+    message(FATAL_ERROR "${_file}: no ${begin}")
+  endif()
+  string(SUBSTRING "${text}" ${_from} -1 _rest)
+  string(FIND "${_rest}" "${end}" _to)
+  if(_to LESS 0)
+    message(FATAL_ERROR "${_file}: no ${end} after ${begin}")
+  endif()
+  string(LENGTH "${end}" _length)
+  math(EXPR _to "${_to} + ${_length}")
+  string(SUBSTRING "${_rest}" 0 ${_to} _piece)
+  set(${out} "${_piece}" PARENT_SCOPE)
+endfunction()
+
+# MySQL's uninstall is MariaDB's, statement for statement, with MySQL's
+# tables and variable, under a header of its own and with its own reading of
+# a session's roles: MARIADB and MYSQL are the scripts' texts.
+set(_statements "SET @loosetype_read_only")
+set(_roles "-- The global privileges")
+set(_roles_end "'DO 0');\n")
+function(mysql_uninstall mariadb mysql out)
+  string(FIND "${mariadb}" "${_statements}" _body)
+  string(FIND "${mysql}" "${_statements}" _head)
+  if(_body LESS 0 OR _head LESS 0)
+    message(FATAL_ERROR "uninstall.sql, mysql/uninstall.sql: no ${_statements}")
+  endif()
+  string(SUBSTRING "${mariadb}" ${_body} -1 _body)
+  string(SUBSTRING "${mysql}" 0 ${_head} _head)
+  between("${_body}" "${_roles}" "${_roles_end}" _mariadb_roles)
+  between("${mysql}" "${_roles}" "${_roles_end}" _mysql_roles)
+  string(REPLACE "${_mariadb_roles}" "${_mysql_roles}" _body "${_body}")
+  string(REPLACE "tx_read_only" "transaction_read_only" _body "${_body}")
+  string(REPLACE "information_schema.PROCESSLIST" "performance_schema.processlist" _body "${_body}")
+  string(REPLACE "information_schema.GLOBAL_STATUS" "performance_schema.global_status" _body
+         "${_body}")
+  set(${out} "${_head}${_body}" PARENT_SCOPE)
+endfunction()
+
 set(_differ "")
 foreach(_file install.sql uninstall.sql mysql/uninstall.sql)
   file(READ ${_sql}/${_file} _old)
@@ -83,9 +127,12 @@ foreach(_file install.sql uninstall.sql mysql/uninstall.sql)
   if(_file STREQUAL "install.sql")
     replace(_new "(CREATE FUNCTION IF NOT EXISTS [^\n]*\n)+" "${_creates}")
     replace(_new "CASE name([ \n]+WHEN '[^']*' THEN [0-9])+ END" "${_returns}")
-  else()
+  elseif(_file STREQUAL "uninstall.sql")
     replace(_new "[(][a-z0-9_|]+[)][(][[]" "(${_pattern})([")
     drops("${_new}" _new)
+    set(_mariadb "${_new}")
+  else()
+    mysql_uninstall("${_mariadb}" "${_new}" _new)
   endif()
   if(NOT _new STREQUAL _old)
     list(APPEND _differ ${_file})

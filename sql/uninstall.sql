@@ -48,20 +48,22 @@
 -- A client session is one with a host, other than the event scheduler and a
 -- replica's connection, which run no statement of their own, and other than
 -- a session still logging in or a server's own thread that shows itself as
--- one while it runs no statement; the statement that reads them is the
--- script's own prepared statement, the one statement of its own that the
--- server counts when it looks. What is compared with the catalogue's text is
--- written out at its use, as a literal takes the collation of the
--- catalogue's text where a variable would clash with it.
+-- one while it runs no statement (MySQL's Group Replication applier shows
+-- its name there); the statement that reads them is the script's own
+-- prepared statement, the one statement of its own that the server counts
+-- when it looks. What is compared with the catalogue's text is written out
+-- at its use, as a literal takes the collation of the catalogue's text where
+-- a variable would clash with it.
 SET @loosetype_read_only = @@session.tx_read_only,
     @loosetype_refusal = 'loosetype: not uninstalled: its checks did not run';
 SET SESSION tx_read_only = 1;
 USE information_schema;
 PREPARE loosetype_sessions FROM
   'SELECT GROUP_CONCAT(ID ORDER BY ID) INTO @loosetype_sessions FROM information_schema.PROCESSLIST
-   WHERE ID <> CONNECTION_ID() AND COMMAND NOT IN (''Daemon'', ''Binlog Dump'')
-     AND NOT (USER = ''system user'' AND HOST = '''')
-     AND NOT (COMMAND = ''Connect'' AND INFO IS NULL)';
+   WHERE ID <> CONNECTION_ID() AND COMMAND NOT IN (''Daemon'', ''Binlog Dump'', ''Binlog Dump GTID'')
+     AND NOT (USER = ''system user'' AND COALESCE(HOST, '''') = '''')
+     AND NOT (COMMAND = ''Connect''
+              AND (INFO IS NULL OR INFO = ''Group replication applier module''))';
 -- The global privileges an enabled role holds are in mysql.user alone, which
 -- is read only when the session has a role enabled.
 SET @loosetype_role_privileges = NULL;
@@ -99,7 +101,7 @@ SET @loosetype_missing = (
 -- this session (the script's own is one) or to one the sessions show, or
 -- that has left since.
 SET @loosetype_prepared = (SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS
-                           WHERE VARIABLE_NAME = 'PREPARED_STMT_COUNT');
+                           WHERE VARIABLE_NAME = 'Prepared_stmt_count');
 EXECUTE loosetype_sessions;
 SET @loosetype_refusal = CASE
   WHEN NOT @loosetype_registered THEN NULL

@@ -20,8 +20,9 @@
 -- gone.
 --
 -- It refuses too while a view, a trigger, a stored routine or an event of
--- any database names one of them (MySQL takes them in no column), and names
--- them: such a view fails once they are gone. A name counts wherever it
+-- any database names one of them, and names them: such a view fails once
+-- they are gone. (It reads the columns' expressions as MariaDB's script
+-- does, statement for statement; MySQL takes the functions in no column.) A name counts wherever it
 -- stands as a whole word, in any letter case, in code, a comment, a text or
 -- a quoted name, since the server keeps a routine's text as it was written,
 -- where a comment may stand between a name and its parenthesis; only a name
@@ -123,8 +124,13 @@ SET @loosetype_refusal = CASE
        (SELECT IF(CHAR_LENGTH(message) > 400, CONCAT(LEFT(message, 397), '...'), message)
         FROM (SELECT CONCAT('loosetype: not uninstalled: the functions are used by ',
                             GROUP_CONCAT(object ORDER BY object SEPARATOR ', ')) AS message
-              FROM (SELECT CONCAT(TABLE_SCHEMA, '.', TABLE_NAME) AS object,
-                           VIEW_DEFINITION AS body FROM information_schema.VIEWS
+              FROM (SELECT CONCAT(TABLE_SCHEMA, '.', TABLE_NAME, '.', COLUMN_NAME) AS object,
+                           CONCAT_WS(' ', COLUMN_DEFAULT, GENERATION_EXPRESSION) AS body
+                    FROM information_schema.COLUMNS
+                    WHERE COLUMN_DEFAULT IS NOT NULL OR GENERATION_EXPRESSION IS NOT NULL
+                    UNION ALL
+                    SELECT CONCAT(TABLE_SCHEMA, '.', TABLE_NAME), VIEW_DEFINITION
+                    FROM information_schema.VIEWS
                     UNION ALL
                     SELECT CONCAT(TRIGGER_SCHEMA, '.', TRIGGER_NAME), ACTION_STATEMENT
                     FROM information_schema.TRIGGERS
