@@ -143,6 +143,6 @@ foreach(_file install.sql uninstall.sql mysql/uninstall.sql)
 endforeach()
 if(CHECK AND _differ)
   list(JOIN _differ ", " _differ)
-  message(FATAL_ERROR "${_differ} in sql/: the functions differ from cmake/Functions.cmake's; "
-          "cmake -P cmake/SqlNames.cmake writes them")
+  message(FATAL_ERROR "${_differ} in sql/: not as cmake -P cmake/SqlNames.cmake writes them from "
+          "cmake/Functions.cmake (and MySQL's uninstall from sql/uninstall.sql)")
 endif()
