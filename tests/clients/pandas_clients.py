@@ -28,8 +28,12 @@ FRAME = pandas.DataFrame({"year": [2023, None],
                           "nullable": pandas.array([2023, None], dtype="Int64"),
                           "flag": [True, False]})
 FIRST_ROW = next(FRAME.itertuples(index=False))
-MISSING = FRAME.nullable.astype(object).where(FRAME.nullable.notna(), None)
 YEAR_CALL = "SELECT ymdToDate(%s, 1, 5)"
+
+
+# A column with its missing values made None, which the drivers write as NULL.
+def missing(column):
+    return column.astype(object).where(column.notna(), None)
 
 
 # The first row a driver's cursor answers.
@@ -92,13 +96,17 @@ def main():
         ("a float64 column's NaN (frame.year[1]): written as the text 'nan'",
          "SELECT IsNumeric(%s), ymdToDate(%s, 1, 5)", (FRAME.year[1],) * 2, (1, b"nan-01-05"),
          call),
+        ("a float64 column's NaN made None first: NULL",
+         "SELECT IsNumeric(%s), ymdToDate(%s, 1, 5)",
+         (missing(FRAME.year)[1],) * 2, (0, None), call),
         ("numpy.nan itself, a float: refused by the driver", "SELECT IsNumeric(%s)",
          (numpy.nan,), MySQLdb.ProgrammingError, call),
         ("an Int64 column's value: numpy.int64, written as the text '2023'", YEAR_CALL,
          (FRAME.nullable[0],), (b"2023-01-05",), call),
         ("an Int64 column's <NA>: written as the text '<NA>'", YEAR_CALL,
          (FRAME.nullable[1],), (b"<NA>-01-05",), call),
-        ("an Int64 column's <NA> made None first: NULL", YEAR_CALL, (MISSING[1],), (None,), call),
+        ("an Int64 column's <NA> made None first: NULL", YEAR_CALL,
+         (missing(FRAME.nullable)[1],), (None,), call),
         ("a bool column's value: numpy.bool_, written as the text 'True'",
          "SELECT IsNumeric(%s), %s", (FRAME.flag[0],) * 2, (0, "True"), call),
         ("read_sql(params=) through a SQLAlchemy engine: an int, a float64 value",
@@ -114,7 +122,8 @@ def main():
          two_days % ("ymdToDate(2023, 1, 5)", "ymdToDate(2023, 12, 25)"), (),
          (pandas.NaT, pandas.NaT), dates),
         ("read_sql(parse_dates=['day']) of CAST(... AS DATE): Timestamp",
-         two_days % ("CAST(ymdToDate(2023, 1, 5) AS DATE)", "CAST(ymdToDate(2023, 12, 25) AS DATE)"),
+         two_days % ("CAST(ymdToDate(2023, 1, 5) AS DATE)",
+                     "CAST(ymdToDate(2023, 12, 25) AS DATE)"),
          (), (pandas.Timestamp("2023-01-05"), pandas.Timestamp("2023-12-25")), dates),
         ("to_sql of an integer column with a gap (float64): a DOUBLE, IsDate 0 on every row",
          [20231225, None, 20240229], (), ("double", [0, 0, 0]), write),

@@ -65,14 +65,20 @@ def text(database):
     return call
 
 
-# One QSqlQuery prepared once and executed with each list of values in turn,
-# as a program keeps one: the rows of each execution.
+# One QSqlQuery prepared and executed with each list of values in turn, as a
+# program keeps one, and prepared again at PREPARE: the rows of each execution.
+PREPARE = None
+
+
 def reused(database):
     def call(sql, runs):
         query = QSqlQuery(database)
         query.prepare(sql)
         rows = []
         for values in runs:
+            if values is PREPARE:
+                query.prepare(sql)
+                continue
             for value in values:
                 query.addBindValue(value)
             query.exec_()
@@ -122,6 +128,8 @@ def main():
          (QByteArray(), True), null(database)),
         ("one query, float then str: MySQL keeps the DOUBLE", DATE_CALL, [floats, texts],
          [REFUSED, REFUSED if MYSQL else CHRISTMAS], reused(database)),
+        ("one query, float, prepared again, then str", DATE_CALL, [floats, PREPARE, texts],
+         [REFUSED, CHRISTMAS], reused(database)),
         ("one query, float then int then str", DATE_CALL, [floats, PARTS, texts],
          [REFUSED, CHRISTMAS, CHRISTMAS], reused(database)),
     ]
