@@ -2,6 +2,8 @@
 // Every row function called from many threads at once, on the same argument
 // records, answers as it does alone. Under ThreadSanitizer this also shows
 // that the functions share no state.
+#include <atomic>
+#include <clocale>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +63,46 @@ TEST(Threads, ManyThreadsOnSharedInputsAnswerAsOne) {
     });
   for (std::thread &thread : threads) thread.join();
   for (int t = 0; t < THREADS; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+// IsNumeric reads the radix character of the calling thread's own locale,
+// side by side with threads in another: a comma in de_DE.UTF-8, a point in
+// C. A radix read from a record the process shares (glibc's localeconv fills
+// one for every thread) would now and then be another thread's.
+TEST(Threads, EachThreadReadsTheRadixOfItsOwnLocale) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the C runtime keeps one locale for all threads";
+#else
+  const locale_t comma = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
+  const locale_t point = newlocale(LC_ALL_MASK, "C", nullptr);
+  ASSERT_NE(comma, nullptr) << "de_DE.UTF-8 is not installed: scripts/test.sh makes it";
+  ASSERT_NE(point, nullptr);
+  Call with_comma(std::vector<Arg>{Text("1,5")}), with_point(std::vector<Arg>{Text("1.5")});
+  constexpr int THREADS = 8, ROUNDS = 200000;
+  std::vector<int> wrong(THREADS, 0);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t)
+    threads.emplace_back([&, t] {
+      const bool in_comma = t % 2 == 0;
+      const locale_t before = uselocale(in_comma ? comma : point);
+      // All start together, so that the threads of both locales overlap.
+      ++ready;
+      while (ready < THREADS) std::this_thread::yield();
+      host::UDF_INIT init{};
+      char is_null = 0, error = 0;
+      for (int round = 0; round < ROUNDS; ++round) {
+        wrong[t] += IsNumeric(&init, with_comma.args(), &is_null, &error) != (in_comma ? 1 : 0);
+        wrong[t] += IsNumeric(&init, with_point.args(), &is_null, &error) != (in_comma ? 0 : 1);
+      }
+      uselocale(before);
+    });
+  for (std::thread &thread : threads) thread.join();
+  freelocale(comma);
+  freelocale(point);
+  for (int t = 0; t < THREADS; ++t)
+    EXPECT_EQ(wrong[t], 0) << "thread " << t << (t % 2 == 0 ? " in de_DE.UTF-8" : " in C");
+#endif
 }
 
 }  // namespace
