@@ -8,14 +8,14 @@
 # loosetype_function(NAME RETURNS TYPE [MAYBE_NULL] MAX_LENGTH N
 #                    SAMPLE SQL_LITERAL... ANSWER TEXT)
 # NAME as registered and as its entry points are named, its source
-# functions/<snake_name>.cpp and its fuzz target fuzz/fuzz_<snake_name>.cpp;
+# functions/<snake_name>.cpp, its unit tests tests/unit/<snake_name>_test.cpp
+# and its fuzz target fuzz/fuzz_<snake_name>.cpp;
 # TYPE as CREATE FUNCTION takes it (INTEGER, REAL or STRING); MAYBE_NULL and
 # MAX_LENGTH what its initialiser declares; SAMPLE the SQL literals of one call,
 # one for each argument, and ANSWER what the client prints for that call.
 set(LOOSETYPE_FUNCTIONS "")
 set(LOOSETYPE_FUNCTION_NAMES "")
-set(LOOSETYPE_FUNCTION_SOURCES "")
-set(LOOSETYPE_FUNCTION_FUZZ_TARGETS "")
+set(LOOSETYPE_FUNCTION_FILES "")  # each one's <snake_name>
 set(LOOSETYPE_FUNCTION_ROWS "")
 set(LOOSETYPE_SAMPLE_CALLS "")    # "IsDate('12/25/23'), ...", as a SELECT's values
 set(LOOSETYPE_SAMPLE_ANSWERS "")  # "1 1 2023-01-05", the answers space-separated
@@ -48,9 +48,7 @@ function(loosetype_function name)
   endforeach()
   set(LOOSETYPE_FUNCTIONS ${LOOSETYPE_FUNCTIONS} ${name}:${F_RETURNS} PARENT_SCOPE)
   set(LOOSETYPE_FUNCTION_NAMES ${LOOSETYPE_FUNCTION_NAMES} ${name} PARENT_SCOPE)
-  set(LOOSETYPE_FUNCTION_SOURCES ${LOOSETYPE_FUNCTION_SOURCES} functions/${_snake}.cpp PARENT_SCOPE)
-  set(LOOSETYPE_FUNCTION_FUZZ_TARGETS ${LOOSETYPE_FUNCTION_FUZZ_TARGETS} fuzz_${_snake}
-      PARENT_SCOPE)
+  set(LOOSETYPE_FUNCTION_FILES ${LOOSETYPE_FUNCTION_FILES} ${_snake} PARENT_SCOPE)
   set(LOOSETYPE_FUNCTION_ROWS "${LOOSETYPE_FUNCTION_ROWS}LOOSETYPE_FUNCTION(${name}, ${F_RETURNS}, \
 ${_arity}, ${_maybe_null}, ${F_MAX_LENGTH}, \"${_sample}\", \"${F_ANSWER}\")\n" PARENT_SCOPE)
 endfunction()

@@ -9,17 +9,18 @@
 # has the library loaded, and the server keeps answering, with no signal in
 # its log, and answers after a restart with no re-registration; the packaged
 # uninstall script removes the functions and dpkg removes the package.
-#   tests/package/package_test.sh WORK_DIR VERSION CALLS ANSWERS
-# CALLS and ANSWERS: each function's sample call, as a SELECT's values, and
-# their answers, space-separated (cmake/Functions.cmake; CTest passes them).
+#   tests/package/package_test.sh WORK_DIR VERSION
+# with LOOSETYPE_SAMPLE_CALLS and LOOSETYPE_SAMPLE_ANSWERS in the environment,
+# each function's sample call as a SELECT's values and their answers,
+# space-separated (cmake/Functions.cmake; CTest sets them).
 # It needs root or sudo without a password (else it is skipped, code 77), and
 # leaves a loosetype package that it did not install alone (skipped too).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$1
 version=$2
-calls=$3
-sample_answers=$4
+calls=${LOOSETYPE_SAMPLE_CALLS:?set by CTest}
+sample_answers=${LOOSETYPE_SAMPLE_ANSWERS:?set by CTest}
 plugins=/usr/lib/mysql/plugin
 . "$root/tests/support/checks.sh"
 package_rights package_test

@@ -17,10 +17,11 @@ struct Function {
   const char *name;
   Returns returns;
   unsigned arity;
-  char maybe_null;           // as its initialiser declares them
-  unsigned long max_length;  //
-  const char *sample;        // the SQL literals of one call's arguments: "23, 1, 5"
-  const char *answer;        // what the client prints for that call
+  // What its initialiser declares.
+  char maybe_null;
+  unsigned long max_length;
+  const char *sample;  // the SQL literals of one call's arguments: "23, 1, 5"
+  const char *answer;  // what the client prints for that call
 
   // The sample call as SQL: "ymdToDate(23, 1, 5)".
   std::string call() const { return std::string(name) + "(" + sample + ")"; }
