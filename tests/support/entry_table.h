@@ -67,8 +67,10 @@ inline Arg argumentOfLiteral(const std::string &literal) {
 // Calls the function's row function, as the server does after its
 // initialiser, and answers what the client prints, or nothing for SQL NULL.
 // A text answer goes into a buffer of its declared length and a terminator,
-// which ends at a page that cannot be written. The flags it must leave alone
-// are checked.
+// whose bytes after it are checked to be as they were, and so are the flags
+// it must leave alone. No page is guarded here: the threads test calls from
+// threads of its own, where the guarded pages' thread_local store faulted in
+// the MinGW build under Wine.
 inline std::optional<std::string> answerOf(const Function &f, Call &call) {
   const EntryPoints &e = entryPointsOf(f);
   host::UDF_INIT init{};
@@ -85,9 +87,12 @@ inline std::optional<std::string> answerOf(const Function &f, Call &call) {
     }
     answer = text;
   } else {
-    GuardedBytes result(std::string(f.max_length + 1, '#'));
+    constexpr std::size_t PAST = 16;
+    std::string result(f.max_length + 1 + PAST, '#');
     unsigned long length = 0;
-    const char *text = e.string(&init, call.args(), result.data(), &length, &is_null, &error);
+    const char *text = e.string(&init, call.args(), &result[0], &length, &is_null, &error);
+    EXPECT_EQ(result.substr(f.max_length + 1), std::string(PAST, '#'))
+        << f.name << " wrote past its declared length";
     if (text != nullptr) answer = std::string(text, length);
   }
   EXPECT_EQ(error, UNTOUCHED) << f.name << " wrote through error";
