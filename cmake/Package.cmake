@@ -35,7 +35,7 @@ list(POP_BACK _names _last)
 list(JOIN _names ", " _names)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "loadable SQL functions ${_names} and ${_last}")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
-Three scalar SQL functions for MariaDB and MySQL, loaded through the
+Scalar SQL functions for MariaDB and MySQL, loaded through the
 server's loadable-function (UDF) interface, for cleaning loosely typed data
 inside a query: IsDate tells whether a text or integer reads as a calendar
 date, IsNumeric whether a value reads as a number, and ymdToDate builds the

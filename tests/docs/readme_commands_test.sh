@@ -16,6 +16,10 @@
 # removed after. Every command line of the README is either run here or
 # named as not run.
 #   tests/docs/readme_commands_test.sh [KIND]
+# with LOOSETYPE_FUNCTION_NAMES (in mysql.func's order, comma-separated),
+# LOOSETYPE_SAMPLE_CALLS and LOOSETYPE_SAMPLE_ANSWERS (each function's sample
+# call as a SELECT's values, their answers space-separated) in the
+# environment, from cmake/Functions.cmake (CTest sets them).
 # It needs root or sudo without a password (else it is skipped, code 77), and
 # leaves a loosetype package or a source install that it did not make alone
 # (skipped too).
@@ -252,9 +256,9 @@ remove_source_install() {
 registered() {
   sql "$1" -e "SELECT GROUP_CONCAT(name ORDER BY name) FROM mysql.func WHERE dl = 'loosetype.so'"
 }
-calls() { sql "$1" -e "SELECT IsDate('2023-12-25'), IsNumeric(' -1.5e3 '), ymdToDate(23, 1, 5)"; }
-answers=$'1\t1\t2023-01-05'  # what calls prints
-all=IsDate,IsNumeric,ymdToDate
+calls() { sql "$1" -e "SELECT CONCAT_WS(' ', $LOOSETYPE_SAMPLE_CALLS)"; }
+answers=${LOOSETYPE_SAMPLE_ANSWERS:?set by CTest}  # what calls prints
+all=${LOOSETYPE_FUNCTION_NAMES:?set by CTest}
 
 read_readme
 check "README.md has command lines" yes "$([ ${#text[@]} -gt 0 ] && echo yes)"

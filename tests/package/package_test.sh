@@ -10,12 +10,17 @@
 # its log, and answers after a restart with no re-registration; the packaged
 # uninstall script removes the functions and dpkg removes the package.
 #   tests/package/package_test.sh WORK_DIR VERSION
+# with LOOSETYPE_SAMPLE_CALLS and LOOSETYPE_SAMPLE_ANSWERS in the environment,
+# each function's sample call as a SELECT's values and their answers,
+# space-separated (cmake/Functions.cmake; CTest sets them).
 # It needs root or sudo without a password (else it is skipped, code 77), and
 # leaves a loosetype package that it did not install alone (skipped too).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$1
 version=$2
+calls=${LOOSETYPE_SAMPLE_CALLS:?set by CTest}
+sample_answers=${LOOSETYPE_SAMPLE_ANSWERS:?set by CTest}
 plugins=/usr/lib/mysql/plugin
 . "$root/tests/support/checks.sh"
 package_rights package_test
@@ -42,12 +47,12 @@ sql() { "$root/scripts/server.sh" client "$server" --batch --skip-column-names "
 # view, and the defaults of a new row.
 answers() {
   sql -e "DELETE FROM up.d; INSERT INTO up.d (raw) VALUES ('x');
-          SELECT CONCAT_WS(' ', IsDate('2023-12-25'), IsNumeric(' -1.5e3 '), ymdToDate(23, 1, 5),
+          SELECT CONCAT_WS(' ', $calls,
             (SELECT GROUP_CONCAT(v ORDER BY raw) FROM up.t),
             (SELECT GROUP_CONCAT(v ORDER BY raw) FROM up.vw),
             (SELECT CONCAT_WS(' ', n, s) FROM up.d))"
 }
-expected="1 1 2023-01-05 1,0 1,0 1 2023-01-05"
+expected="$sample_answers 1,0 1,0 1 2023-01-05"
 
 first=$("$root/scripts/package.sh" "$version" "$work/build-1" | tail -n 1)
 second=$("$root/scripts/package.sh" "$version+1" "$work/build-2" | tail -n 1)
