@@ -7,7 +7,8 @@
 # server started on the packaged plugin directory, where a virtual column, a
 # view and a DEFAULT use them; dpkg upgrades to the second while the server
 # has the library loaded, and the server keeps answering, with no signal in
-# its log, and answers after a restart with no re-registration; the packaged
+# its log, its mapped library the replaced file, and answers after a restart
+# with no re-registration, its mapped library the new file; the packaged
 # uninstall script removes the functions and dpkg removes the package.
 #   tests/package/package_test.sh WORK_DIR VERSION
 # with LOOSETYPE_SAMPLE_CALLS and LOOSETYPE_SAMPLE_ANSWERS in the environment,
@@ -96,16 +97,26 @@ sql -e "CREATE DATABASE up;
                            s VARCHAR(10) DEFAULT (ymdToDate(23, 1, 5)))"
 check "answers after install" "$expected" "$(answers)"
 
+# Which file the server runs, as its mapped library shows: the one dpkg
+# replaced while a mapping of it ends in (deleted), else the one in place.
+loaded() {
+  local maps
+  maps=$(grep "$plugins/loosetype\.so" "/proc/$(cat "$server/mysqld.pid")/maps") || { echo none && return; }
+  if grep -q '(deleted)$' <<<"$maps"; then echo replaced; else echo "in place"; fi
+}
 pid=$(cat "$server/mysqld.pid")
 inode=$(stat -c %i "$plugins/loosetype.so")
+check "the server's library before the upgrade" "in place" "$(loaded)"
 "${sudo[@]}" dpkg -i "$second" >/dev/null
 check "upgraded version" "$version+1" "$(dpkg-query -W -f='${Version}' loosetype)"
 check "dpkg put a new file in place" yes "$([ "$(stat -c %i "$plugins/loosetype.so")" != "$inode" ] && echo yes)"
 check "answers after the upgrade, from the loaded library" "$expected" "$(answers)"
 check "the same server process" yes "$(kill -0 "$pid" 2>/dev/null && echo yes)"
+check "the server's library after the upgrade" replaced "$(loaded)"
 "$root/scripts/server.sh" stop "$server"
 "$root/scripts/server.sh" start "$server" "$plugins"
 check "answers after a restart, from the new file" "$expected" "$(answers)"
+check "the server's library after a restart" "in place" "$(loaded)"
 
 sql -e "DROP DATABASE up"
 # The uninstall refuses while another client is connected, as the last
