@@ -11,6 +11,7 @@
 
 #include "tests/support/call.h"
 #include "tests/support/client.h"
+#include "tests/support/entry_table.h"
 
 namespace {
 
@@ -40,9 +41,7 @@ Arg argumentOf(Connection &sql, const Hostile &h) {
   return Null();
 }
 
-std::string number(long long answer) { return std::to_string(answer); }
-
-class HostileSql : public ::testing::Test {
+class HostileSql : public ::testing::TestWithParam<Function> {
  protected:
   static void SetUpTestSuite() {
     Connection c;
@@ -51,7 +50,9 @@ class HostileSql : public ::testing::Test {
   Connection sql;
 };
 
-TEST_F(HostileSql, EveryAnswerIsTheLibrarysAndTheServerStaysUp) {
+TEST_P(HostileSql, EveryAnswerIsTheLibrarysAndTheServerStaysUp) {
+  const Function &f = GetParam();
+  const std::vector<std::string> sample = f.sampleArguments();
   std::vector<Hostile> cases = {
       {"NULL", Kind::NULL_},
       {"CAST(NULL AS SIGNED)", Kind::NULL_},
@@ -90,21 +91,29 @@ TEST_F(HostileSql, EveryAnswerIsTheLibrarysAndTheServerStaysUp) {
     const std::string &e = h.expression;
     const std::string shown = e.substr(0, 80);
     const Arg arg = argumentOf(sql, h);
-    const std::vector<Row> rows =
-        sql.query("SELECT IsDate(" + e + "), IsNumeric(" + e + "), ymdToDate(" + e + ", " + e +
-                  ", " + e + "), ymdToDate(" + e + ", 12, 25), ymdToDate(2023, " + e +
-                  ", 1), ymdToDate(2023, 1, " + e + ")");
+    // In every place at once (the call of place `arity`), then in each place
+    // alone beside the sample's other arguments.
+    std::string select;
+    Row expected;
+    for (unsigned call = f.arity > 1 ? 0 : f.arity; call <= f.arity; ++call) {
+      std::string listed;
+      std::vector<Arg> args;
+      for (unsigned place = 0; place < f.arity; ++place) {
+        const bool hostile = call == f.arity || call == place;
+        listed += (place ? ", " : "") + (hostile ? e : sample[place]);
+        args.push_back(hostile ? arg : argumentOfLiteral(sample[place]));
+      }
+      select += (select.empty() ? "SELECT " : ", ") + std::string(f.name) + "(" + listed + ")";
+      expected.push_back(answerOf(f, args));
+    }
+    const std::vector<Row> rows = sql.query(select);
     ASSERT_EQ(rows.size(), 1u) << shown;
-    const Row expected = {number(callIsDate(arg)),
-                          number(callIsNumeric(arg)),
-                          callYmdToDate(arg, arg, arg),
-                          callYmdToDate(arg, Int(12), Int(25)),
-                          callYmdToDate(Int(2023), arg, Int(1)),
-                          callYmdToDate(Int(2023), Int(1), arg)};
     EXPECT_EQ(rows[0], expected) << shown;
   }
   EXPECT_TRUE(sql.alive());
   EXPECT_EQ(serverLog().find("[ERROR]"), std::string::npos) << serverLog();
 }
+
+INSTANTIATE_TEST_SUITE_P(Functions, HostileSql, testing::ValuesIn(FUNCTIONS), FunctionName());
 
 }  // namespace
