@@ -87,6 +87,11 @@ root_make() {
     "${root_sudo[@]}" chmod 755 "$root.new/usr/sbin/policy-rc.d"
     "${root_sudo[@]}" mv "$root.new" "$root"
   fi
+  # debootstrap writes no /etc/hosts, and a root then knows no localhost, on
+  # which mysql-test-run listens for its workers.
+  [ -f "$root/etc/hosts" ] ||
+    printf '127.0.0.1 localhost\n::1 localhost ip6-localhost ip6-loopback\n' |
+    "${root_sudo[@]}" tee "$root/etc/hosts" >/dev/null
   local missing=() p
   for p in "$@"; do
     root_apt "$suite" dpkg-query -W -f='${Status}' "$p" 2>/dev/null |

@@ -29,6 +29,15 @@
 #                                                   the library in it into OUT_DIR; for an
 #                                                   architecture, fetch its server and
 #                                                   cross-build the library into OUT_DIR
+#   scripts/server.sh mtr [KIND] PLUGIN_DIR VAR_DIR [ARGS...]
+#                                                   the golden files of tests/mtr run by
+#                                                   the kind's own mysql-test-run (its
+#                                                   package added when missing), which
+#                                                   starts private servers of its own with
+#                                                   networking off, loading PLUGIN_DIR, in
+#                                                   side-by-side workers, its files in
+#                                                   VAR_DIR; ARGS go to it (test names,
+#                                                   --record)
 #   scripts/server.sh run [KIND] PLUGIN_DIR CMD...  start in a new folder under
 #                                                   PLUGIN_DIR, run CMD with
 #                                                   LOOSETYPE_SOCKET, LOOSETYPE_SQL_USER,
@@ -217,6 +226,40 @@ prepare() {
   root_build "$suite" "$2"
 }
 
+# The runner takes workers, not tests, side by side: as many as tests may
+# run at once; a failed test is not run again. It keeps a copy of each
+# failed test's files in VAR_DIR/log.
+mtr() {
+  local kind=mariadb
+  if is_kind "$1"; then
+    kind=$1
+    shift
+  fi
+  local plugins source suite runner vardir
+  plugins=$(cd "$1" && pwd)
+  mkdir -p "$2"
+  vardir=$(cd "$2" && pwd)
+  shift 2
+  source=$(cd "$(dirname "$0")/.." && pwd)
+  suite=$(kind_suite "$kind")
+  # shellcheck disable=SC2046
+  if [ -n "$suite" ]; then
+    root_make "$suite" $(kind_packages "$kind") $(kind_test_packages "$kind")
+  else
+    need_packages $(kind_test_packages "$kind")
+  fi
+  runner=$(kind_mtr "$kind")
+  local options=()
+  # Debian's MySQL keeps the runner's clients beside it, not where it looks.
+  case "$kind" in mysql-*) options=(--client-bindir="$(dirname "$runner")/bin") ;; esac
+  # The runner empties VAR_DIR first: a root sees it through its parent,
+  # since a folder mounted on is not removed.
+  in_kind "$kind" "$source" "$plugins" "$(dirname "$vardir")" -- env -C "$(dirname "$runner")" \
+    LOOSETYPE_SOURCE_DIR="$source" perl "$runner" --vardir="$vardir" --suite="$source/tests/mtr" \
+    --mysqld=--plugin-dir="$plugins" --mysqld=--skip-networking --parallel="$test_jobs" \
+    --force --max-test-fail=0 --retry=0 "${options[@]}" "$@"
+}
+
 command=${1:-}
 [ $# -gt 0 ] && shift
 case "$command" in
@@ -226,5 +269,6 @@ case "$command" in
   dump) LOOSETYPE_TOOL=dump client "$@" ;;
   run) run "$@" ;;
   prepare) prepare "$@" ;;
+  mtr) mtr "$@" ;;
   *) usage ;;
 esac
