@@ -34,6 +34,8 @@ release_has() {
 BUILD_PACKAGES=(cmake make g++ binutils libboost-date-time-dev libgtest-dev)
 # What the private server and the tests through SQL take.
 SERVER_PACKAGES=(mariadb-server mariadb-client libmariadb-dev libmariadbd-dev)
+# This machine's MariaDB's own mysql-test-run, which runs the golden files.
+MTR_PACKAGES=(mariadb-test)
 # What the replica and the Galera cluster take: Galera, and its rsync state
 # transfer with a tool that finds the listening rsync daemon.
 CLUSTER_PACKAGES=(galera-4 rsync lsof)

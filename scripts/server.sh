@@ -235,13 +235,14 @@ mtr() {
     kind=$1
     shift
   fi
-  local plugins source suite runner vardir
+  local plugins source suite arch runner vardir
   plugins=$(cd "$1" && pwd)
   mkdir -p "$2"
   vardir=$(cd "$2" && pwd)
   shift 2
   source=$(cd "$(dirname "$0")/.." && pwd)
   suite=$(kind_suite "$kind")
+  arch=$(kind_arch "$kind")
   # shellcheck disable=SC2046
   if [ -n "$suite" ]; then
     root_make "$suite" $(kind_packages "$kind") $(kind_test_packages "$kind")
@@ -249,14 +250,26 @@ mtr() {
     need_packages $(kind_test_packages "$kind")
   fi
   runner=$(kind_mtr "$kind")
-  local options=()
-  # Debian's MySQL keeps the runner's clients beside it, not where it looks.
-  case "$kind" in mysql-*) options=(--client-bindir="$(dirname "$runner")/bin") ;; esac
+  local server=() options=()
+  case "$kind" in
+    # Debian's MySQL keeps the runner's clients beside it, not where it looks.
+    mysql-*) options=(--client-bindir="$(dirname "$runner")/bin") ;;
+  esac
+  # An architecture's server under this machine's runner, which takes it
+  # from there; qemu-user has no Linux AIO, which InnoDB would warn of in
+  # the log that the runner holds to no warning.
+  if [ -n "$arch" ]; then
+    kind_make "$kind"
+    server=(MTR_BINDIR_FORCED="$(foreign_path "$arch")/usr")
+    options=(--mysqld=--innodb-use-native-aio=0)
+  fi
+  local tests=("$source"/tests/mtr/t/*.test)
+  local workers=$((test_jobs < ${#tests[@]} ? test_jobs : ${#tests[@]}))
   # The runner empties VAR_DIR first: a root sees it through its parent,
   # since a folder mounted on is not removed.
   in_kind "$kind" "$source" "$plugins" "$(dirname "$vardir")" -- env -C "$(dirname "$runner")" \
-    LOOSETYPE_SOURCE_DIR="$source" perl "$runner" --vardir="$vardir" --suite="$source/tests/mtr" \
-    --mysqld=--plugin-dir="$plugins" --mysqld=--skip-networking --parallel="$test_jobs" \
+    LOOSETYPE_SOURCE_DIR="$source" "${server[@]}" perl "$runner" --vardir="$vardir" --suite="$source/tests/mtr" \
+    --mysqld=--plugin-dir="$plugins" --mysqld=--skip-networking --parallel="$workers" \
     --force --max-test-fail=0 --retry=0 "${options[@]}" "$@"
 }
 

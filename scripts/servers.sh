@@ -32,7 +32,7 @@ is_kind() { kind_suite "$1" >/dev/null 2>&1; }
 kind_test_packages() {
   case "$1" in
     mysql-*) echo mysql-testsuite openssl ;;  # which the runner asks what TLS it has
-    *) echo mariadb-test ;;
+    *) echo "${MTR_PACKAGES[@]}" ;;
   esac
 }
 # kind_mtr KIND: the path of the kind's own mysql-test-run, as its server's

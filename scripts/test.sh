@@ -9,6 +9,8 @@
 #                                                 server is this machine's MariaDB, cluster its
 #                                                 replication and Galera, cluster-mysql MySQL
 #                                                 9.7's replication and Group Replication
+#   scripts/test.sh mtr                           the golden files of tests/mtr, by each server's
+#                                                 own mysql-test-run, on every server
 #   scripts/test.sh mariadb-11.8|mysql-9.7        the server tests on that server (in a Debian root)
 #   scripts/test.sh foreign                       the server tests on Debian 12's MariaDB for arm64
 #                                                 and s390x, under qemu-user
@@ -48,7 +50,7 @@ need_locales() {
 
 tests() {
   need_packages "${BUILD_PACKAGES[@]}" "${SERVER_PACKAGES[@]}" "${CLIENT_PACKAGES[@]}" \
-    "${CLUSTER_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${CROSS_PACKAGES[@]}"
+    "${CLUSTER_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${CROSS_PACKAGES[@]}" "${MTR_PACKAGES[@]}"
   need_locales
   build "$root/build" -DLOOSETYPE_TESTS=ON
   # A label matches whole: cluster is not cluster-mysql.
@@ -274,7 +276,7 @@ cross() {
 
 case "${1:-}" in
   "") tests ;;
-  unit | server | docs | clients | cluster | cluster-mysql | package | mariadb-11.8 | mysql-9.7 | foreign)
+  unit | server | docs | clients | cluster | cluster-mysql | package | mtr | mariadb-11.8 | mysql-9.7 | foreign)
     tests "$1"
     ;;
   exports) exports ;;
