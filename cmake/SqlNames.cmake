@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: Apache-2.0
 # Writes the functions' names from cmake/Functions.cmake into the SQL scripts,
 # which stay plain files a DBA reads and runs from the source tree: each place
-# a script lists the functions is rewritten from the list, and nothing else.
+# a script lists the functions is rewritten from the list, and MySQL's
+# uninstall script from MariaDB's, but for its header and what differs
+# between the two servers.
 #   cmake -P cmake/SqlNames.cmake              rewrites the scripts
 #   cmake -DCHECK=ON -P cmake/SqlNames.cmake   fails when one differs (a test)
 include(${CMAKE_CURRENT_LIST_DIR}/Functions.cmake)
@@ -11,7 +13,7 @@ set(_sql ${CMAKE_CURRENT_LIST_DIR}/../sql)
 set(_codes STRING 0 REAL 1 INTEGER 2 DECIMAL 4)
 set(_creates "")
 set(_returns "CASE name")
-set(_quoted "")
+set(_lower "")
 set(_pattern "")
 foreach(_entry ${LOOSETYPE_FUNCTIONS})
   string(REPLACE ":" ";" _pair "${_entry}")
@@ -21,15 +23,14 @@ foreach(_entry ${LOOSETYPE_FUNCTIONS})
   math(EXPR _at "${_at} + 1")
   list(GET _codes ${_at} _code)
   string(APPEND _creates "CREATE FUNCTION IF NOT EXISTS ${_name} RETURNS ${_type} SONAME 'loosetype.so';\n")
-  string(APPEND _returns "\n                             WHEN '${_name}' THEN ${_code}")
-  list(APPEND _quoted "'${_name}'")
-  string(TOLOWER "${_name}" _lower)
-  list(APPEND _pattern ${_lower})
+  string(APPEND _returns "\n                              WHEN '${_name}' THEN ${_code}")
+  string(TOLOWER "${_name}" _name)
+  list(APPEND _lower "'${_name}'")
+  list(APPEND _pattern ${_name})
 endforeach()
 string(APPEND _returns " END")
-list(JOIN _quoted ", " _quoted)
+list(JOIN _lower ", " _lower)
 list(JOIN _pattern "|" _pattern)
-list(LENGTH LOOSETYPE_FUNCTION_NAMES _count)
 
 # replace(TEXT REGEX WITH): every match of REGEX in TEXT becomes WITH; a
 # script that no longer holds the piece is an error, not a silent skip.
@@ -41,16 +42,16 @@ function(replace text regex with)
   set(${text} "${_text}" PARENT_SCOPE)
 endfunction()
 
-# MySQL's script, which runs no loop, drops each function in turn and looks
-# at the sessions between two drops: what lies between its first two drops is
+# The uninstall scripts drop each function in turn and look at the sessions
+# between two drops: what lies between its first two drops is
 # the step after the first function, repeated after each but the last.
-function(mysql_drops text out)
+function(drops text out)
   set(_drop "DROP FUNCTION IF EXISTS ")
   list(GET LOOSETYPE_FUNCTION_NAMES 0 _first)
   string(FIND "${text}" "${_drop}${_first};\n" _begin)
   string(FIND "${text}" "${_drop}" _last REVERSE)
   if(_begin LESS 0)
-    message(FATAL_ERROR "mysql/uninstall.sql: no ${_drop}${_first}")
+    message(FATAL_ERROR "${_file}: no ${_drop}${_first}")
   endif()
   string(LENGTH "${_drop}${_first};\n" _length)
   math(EXPR _after "${_begin} + ${_length}")
@@ -75,22 +76,63 @@ function(mysql_drops text out)
   set(${out} "${_head}${_drops}${_tail}" PARENT_SCOPE)
 endfunction()
 
+# between(TEXT BEGIN END OUT): the first piece of TEXT from BEGIN up to and
+# including END, which must be there.
+function(between text begin end out)
+  string(FIND "${text}" "${begin}" _from)
+  if(_from LESS 0)
+    message(FATAL_ERROR "${_file}: no ${begin}")
+  endif()
+  string(SUBSTRING "${text}" ${_from} -1 _rest)
+  string(FIND "${_rest}" "${end}" _to)
+  if(_to LESS 0)
+    message(FATAL_ERROR "${_file}: no ${end} after ${begin}")
+  endif()
+  string(LENGTH "${end}" _length)
+  math(EXPR _to "${_to} + ${_length}")
+  string(SUBSTRING "${_rest}" 0 ${_to} _piece)
+  set(${out} "${_piece}" PARENT_SCOPE)
+endfunction()
+
+# MySQL's uninstall is MariaDB's, statement for statement, with MySQL's
+# tables and variable, under a header of its own and with its own reading of
+# a session's roles: MARIADB and MYSQL are the scripts' texts.
+set(_statements "SET @loosetype_read_only")
+set(_roles "-- The global privileges")
+set(_roles_end "'DO 0');\n")
+function(mysql_uninstall mariadb mysql out)
+  string(FIND "${mariadb}" "${_statements}" _body)
+  string(FIND "${mysql}" "${_statements}" _head)
+  if(_body LESS 0 OR _head LESS 0)
+    message(FATAL_ERROR "uninstall.sql, mysql/uninstall.sql: no ${_statements}")
+  endif()
+  string(SUBSTRING "${mariadb}" ${_body} -1 _body)
+  string(SUBSTRING "${mysql}" 0 ${_head} _head)
+  between("${_body}" "${_roles}" "${_roles_end}" _mariadb_roles)
+  between("${mysql}" "${_roles}" "${_roles_end}" _mysql_roles)
+  string(REPLACE "${_mariadb_roles}" "${_mysql_roles}" _body "${_body}")
+  string(REPLACE "tx_read_only" "transaction_read_only" _body "${_body}")
+  string(REPLACE "information_schema.PROCESSLIST" "performance_schema.processlist" _body "${_body}")
+  string(REPLACE "information_schema.GLOBAL_STATUS" "performance_schema.global_status" _body
+         "${_body}")
+  set(${out} "${_head}${_body}" PARENT_SCOPE)
+endfunction()
+
 set(_differ "")
 foreach(_file install.sql uninstall.sql mysql/uninstall.sql)
   file(READ ${_sql}/${_file} _old)
   set(_new "${_old}")
-  replace(_new "WHERE name IN [(][^)]*[)]" "WHERE name IN (${_quoted})")
+  # Names are looked up as the server compares them, in any letter case.
+  replace(_new "WHERE LOWER[(]name[)] IN [(][^)]*[)]" "WHERE LOWER(name) IN (${_lower})")
   if(_file STREQUAL "install.sql")
     replace(_new "(CREATE FUNCTION IF NOT EXISTS [^\n]*\n)+" "${_creates}")
     replace(_new "CASE name([ \n]+WHEN '[^']*' THEN [0-9])+ END" "${_returns}")
+  elseif(_file STREQUAL "uninstall.sql")
+    replace(_new "[(][a-z0-9_|]+[)][(][[]" "(${_pattern})([")
+    drops("${_new}" _new)
+    set(_mariadb "${_new}")
   else()
-    replace(_new "`[?][(][a-z0-9_|]*[)]`[?]" "`?(${_pattern})`?")
-  endif()
-  if(_file STREQUAL "uninstall.sql")
-    replace(_new "WHILE i < [0-9]+ DO" "WHILE i < ${_count} DO")
-    replace(_new "ELT[(]i, [^)]*[)]" "ELT(i, ${_quoted})")
-  elseif(_file STREQUAL "mysql/uninstall.sql")
-    mysql_drops("${_new}" _new)
+    mysql_uninstall("${_mariadb}" "${_new}" _new)
   endif()
   if(NOT _new STREQUAL _old)
     list(APPEND _differ ${_file})
@@ -101,6 +143,6 @@ foreach(_file install.sql uninstall.sql mysql/uninstall.sql)
 endforeach()
 if(CHECK AND _differ)
   list(JOIN _differ ", " _differ)
-  message(FATAL_ERROR "${_differ} in sql/: the functions differ from cmake/Functions.cmake's; "
-          "cmake -P cmake/SqlNames.cmake writes them")
+  message(FATAL_ERROR "${_differ} in sql/: not as cmake -P cmake/SqlNames.cmake writes them from "
+          "cmake/Functions.cmake (and MySQL's uninstall from sql/uninstall.sql)")
 endif()

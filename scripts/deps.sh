@@ -45,7 +45,7 @@ CLUSTER_PACKAGES=(galera-4 rsync lsof)
 CLIENT_PACKAGES=(python3-mysqldb python3-pymysql python3-sqlalchemy python3-pandas php-cli php-mysql
   libdbd-mariadb-perl libdbd-mysql-perl nodejs npm libmariadb-java libjna-java default-jdk-headless
   golang-go golang-github-go-sql-driver-mysql-dev ruby-mysql2 odbc-mariadb python3-pyodbc
-  r-cran-rmysql)
+  r-cran-rmysql tcl8.6-tdbc-mysql lua5.4 lua-sql-mysql)
 # What the clang builds take: the compiler, and its sanitizer and fuzzer runtimes
 # (for the release's own clang, under a name every release has), and
 # llvm-symbolizer, through which those runtimes name a report's functions,

@@ -1,15 +1,21 @@
 // SPDX-License-Identifier: Apache-2.0
-// The functions called as Node.js programs call them, through mysql2 and the
-// mariadb connector: each case is a call as a user writes it and the answer
-// the connector hands back, with its JavaScript type. mysql2's execute()
-// binds every JavaScript number as a DOUBLE, its query() writes the number
-// into the statement's text; the mariadb connector binds a whole number as
-// an integer and answers BIGINTs as BigInt. The server is the one that
+// The functions called as Node.js programs call them, through mysql2, the
+// mariadb connector, and knex and sequelize over them: each case is a call as
+// a user writes it and the answer the library hands back, with its
+// JavaScript type. mysql2's execute() binds every JavaScript number as a
+// DOUBLE, its query() writes the number into the statement's text; the
+// mariadb connector binds a whole number as an integer and answers BIGINTs
+// as BigInt. knex's raw() and sequelize's replacements write the values into
+// the text themselves; sequelize's bind goes through the dialect's
+// connector's execute(). JavaScript has one number type, so 20231225.0 is
+// the number 20231225, and is written so. The server is the one that
 // scripts/server.sh run names in LOOSETYPE_SOCKET and LOOSETYPE_SQL_USER,
-// with the functions registered; the connectors come from package-lock.json.
+// with the functions registered; the libraries come from package-lock.json.
 'use strict';
 const mysql2 = require('mysql2/promise');
 const mariadb = require('mariadb');
+const knex = require('knex');
+const {Sequelize, QueryTypes} = require('sequelize');
 
 const socketPath = process.env.LOOSETYPE_SOCKET;
 const user = process.env.LOOSETYPE_SQL_USER;
@@ -20,6 +26,10 @@ const CAST_CALL = 'SELECT IsDate(CAST(? AS SIGNED)) AS ok,' +
 const NUMBERS = [20231225, 2023, 12, 25];
 const BIGINTS = [20231225n, 2023n, 12n, 25n];
 const TEXTS = ['20231225', '2023', '12', '25'];
+const WHOLE_FLOATS = [40462450 / 2, 4046 / 2, 12.0, 25.0];
+const FRACTIONS = [20231225.5, 2023.5, 12, 25];
+// sequelize's bind names its places $1, $2, ...
+const BIND_CALL = 'SELECT IsDate($1) AS ok, ymdToDate($2, $3, $4) AS day';
 const TEXT_ANSWER = 'SELECT CONVERT(ymdToDate(2023, 1, 5) USING utf8mb4) AS day';
 const DATE_ANSWER = 'SELECT CAST(ymdToDate(2023, 1, 5) AS DATE) AS day';
 
@@ -38,11 +48,11 @@ function describe(value) {
 
 async function firstRow(connection, how, sql, params) {
   const answer = await connection[how](sql, params);
-  return Array.isArray(answer[0]) ? answer[0][0] : answer[0];  // mysql2: [rows, fields]
+  return Array.isArray(answer[0]) ? answer[0][0] : answer[0];  // mysql2, knex: [rows, fields]
 }
 
 // The first row's values, described; or JSON.stringify's text of the row,
-// or its error.
+// or its error; or the statement's text as knex writes it.
 async function row(connection, how, sql, params) {
   return Object.values(await firstRow(connection, how, sql, params)).map(describe).join(', ');
 }
@@ -53,6 +63,10 @@ async function json(connection, how, sql, params) {
   } catch (e) {
     return `${e.name}: ${e.message}`;
   }
+}
+
+async function text(connection, how, sql, params) {
+  return connection.knex.raw(sql, params).toString();
 }
 
 const CHRISTMAS = 'number 1, Buffer 2023-12-25';
@@ -88,13 +102,58 @@ const CASES = [
   ['mariadb', {}, 'CONVERT(... USING utf8mb4): a string', row, 'query', TEXT_ANSWER, [],
    'string 2023-01-05'],
   ['mariadb', {}, 'CAST(... AS DATE): a Date', row, 'query', DATE_ANSWER, [], 'Date 2023-01-05'],
+  ['knex', {}, 'numbers through raw()', row, 'raw', DATE_CALL, NUMBERS, CHRISTMAS],
+  ['knex', {}, 'whole floats through raw(): written as integers', text, 'raw',
+   'SELECT IsDate(?)', [40462450 / 2], 'SELECT IsDate(20231225)'],
+  ['knex', {}, 'whole floats through raw()', row, 'raw', DATE_CALL, WHOLE_FLOATS, CHRISTMAS],
+  ['knex', {}, 'fractions through raw(): DECIMAL', row, 'raw', DATE_CALL, FRACTIONS, REFUSED],
+  ['knex', {}, 'texts through raw()', row, 'raw', DATE_CALL, TEXTS, CHRISTMAS],
+  ['sequelize', {dialect: 'mysql'}, 'numbers through bind: DOUBLE', row, 'bind', BIND_CALL,
+   NUMBERS, REFUSED],
+  ['sequelize', {dialect: 'mysql'}, 'BigInts through bind', row, 'bind', BIND_CALL, BIGINTS,
+   CHRISTMAS],
+  ['sequelize', {dialect: 'mysql'}, 'texts through bind', row, 'bind', BIND_CALL, TEXTS,
+   CHRISTMAS],
+  ['sequelize', {dialect: 'mysql'}, 'numbers through replacements', row, 'replacements',
+   DATE_CALL, NUMBERS, CHRISTMAS],
+  ['sequelize', {dialect: 'mysql'}, 'whole floats through replacements', row, 'replacements',
+   DATE_CALL, WHOLE_FLOATS, CHRISTMAS],
+  ['sequelize', {dialect: 'mysql'}, 'fractions through replacements: DECIMAL', row,
+   'replacements', DATE_CALL, FRACTIONS, REFUSED],
+  ['sequelize', {dialect: 'mariadb'}, 'whole numbers through bind: integers', row, 'bind',
+   BIND_CALL, WHOLE_FLOATS, CHRISTMAS],
+  ['sequelize', {dialect: 'mariadb'}, 'fractions through bind: DOUBLE', row, 'bind', BIND_CALL,
+   FRACTIONS, REFUSED],
+  ['sequelize', {dialect: 'mariadb'}, 'numbers through replacements', row, 'replacements',
+   DATE_CALL, NUMBERS, CHRISTMAS],
+  ['sequelize', {dialect: 'mariadb'}, 'fractions through replacements: DECIMAL', row,
+   'replacements', DATE_CALL, FRACTIONS, REFUSED],
+  ['sequelize', {dialect: 'mariadb'}, 'IsDate in JSON.stringify: a number', json, 'bind',
+   'SELECT IsDate(20231225) AS ok', [], '{"ok":1}'],
 ];
+
+// A knex or sequelize instance as a connection of the cases: the ways it
+// runs a statement, by name, and end().
+function knexConnection(options) {
+  const instance = knex({client: 'mysql2', connection: {socketPath, user, ...options}});
+  return {knex: instance, raw: (sql, params) => instance.raw(sql, params),
+          end: () => instance.destroy()};
+}
+function sequelizeConnection({dialect, ...options}) {
+  const instance = new Sequelize({dialect, username: user, logging: false,
+                                  dialectOptions: {socketPath, ...options}});
+  const run = (how) => (sql, params) => instance.query(sql, {[how]: params,
+                                                             type: QueryTypes.SELECT});
+  return {bind: run('bind'), replacements: run('replacements'), end: () => instance.close()};
+}
 
 const CONNECTORS = {
   mysql2: {version: require('mysql2/package.json').version,
            connect: (options) => mysql2.createConnection({socketPath, user, ...options})},
   mariadb: {version: mariadb.version,
             connect: (options) => mariadb.createConnection({socketPath, user, ...options})},
+  knex: {version: require('knex/package.json').version, connect: knexConnection},
+  sequelize: {version: require('sequelize/package.json').version, connect: sequelizeConnection},
 };
 
 async function main() {

@@ -8,10 +8,13 @@
 // the client goes on past errors or two uninstalls run at once; and an account
 // with exactly the privileges the README names runs the scripts, while one
 // with a privilege less cannot. Each server runs its own uninstall script.
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,7 +53,9 @@ class InstallScripts : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     Connection c;
-    c.query("DROP DATABASE IF EXISTS loosetype_shop; DROP USER IF EXISTS loosetype_dba@localhost");
+    c.query(
+        "DROP DATABASE IF EXISTS loosetype_shop; DROP USER IF EXISTS loosetype_dba@localhost;"
+        "DROP ROLE IF EXISTS loosetype_role; DROP ROLE IF EXISTS loosetype_inner");
     prepareServer(c);
   }
 };
@@ -179,6 +184,116 @@ TEST_F(InstallScripts, UninstallRefusesWhileObjectsUseTheFunctions) {
   }
 }
 
+// Every way of writing a call that keeps the name whole, in each kind of
+// object whose text the server keeps as it was written, made through the C
+// API, which sends comments as they stand (the command-line client strips
+// them): the uninstall names the object and drops nothing. A name in a
+// comment alone counts too: no reading of the text can tell it from a call.
+TEST_F(InstallScripts, UninstallRefusesForACallHoweverItIsWritten) {
+  const struct {
+    const char *call;  // @ stands for a function's name
+    bool ansi_quotes;  // made under sql_mode ANSI_QUOTES
+  } forms[] = {
+      {"@/**/('x')", false},
+      {"@ -- a comment\n('x')", false},
+      {"@ # a comment\n('x')", false},
+      {"`@` /* a comment */ ('x')", false},
+      {"\"@\"('x')", true},
+      {"/* no longer calls @ */ 'x'", false},
+  };
+  const char *const kinds[] = {
+      "CREATE PROCEDURE loosetype_shop.hidden() SELECT @",
+      "CREATE FUNCTION loosetype_shop.hidden() RETURNS TEXT DETERMINISTIC RETURN @",
+      "CREATE TRIGGER loosetype_shop.hidden BEFORE INSERT ON loosetype_shop.orders "
+      "FOR EACH ROW SET NEW.raw = @",
+      "CREATE EVENT loosetype_shop.hidden ON SCHEDULE EVERY 1 DAY DISABLE DO SELECT @",
+  };
+  const char *const drops[] = {"DROP PROCEDURE", "DROP FUNCTION", "DROP TRIGGER", "DROP EVENT"};
+  const auto put = [](std::string text, const std::string &what) {
+    return text.replace(text.find('@'), 1, what);
+  };
+  std::vector<std::string> names;
+  for (std::size_t at = 0, comma; at <= ALL_FUNCTIONS.size(); at = comma + 1) {
+    comma = std::min(ALL_FUNCTIONS.find(',', at), ALL_FUNCTIONS.size());
+    names.push_back(ALL_FUNCTIONS.substr(at, comma - at));
+  }
+  {
+    Connection sql;
+    sql.query(sqlScript("install.sql"));
+    sql.query("CREATE TABLE loosetype_shop.orders (raw TEXT)");
+  }
+  std::size_t next_name = 0;
+  for (const auto &form : forms) {
+    for (std::size_t kind = 0; kind < std::size(kinds); ++kind) {
+      const std::string call = put(form.call, names[next_name++ % names.size()]);
+      const std::string create = put(kinds[kind], call);
+      SCOPED_TRACE(create);
+      {
+        Connection sql;
+        if (form.ansi_quotes)
+          sql.query("SET SESSION sql_mode = CONCAT(@@sql_mode, ',ANSI_QUOTES')");
+        sql.query(create);
+      }
+      {
+        Connection dba;
+        dba.query(UNTIL_ALONE);
+        const std::optional<std::string> refusal = dba.failure(sqlScript(uninstallScript()));
+        ASSERT_TRUE(refusal.has_value()) << "dropped";
+        EXPECT_NE(
+            refusal->find(
+                "loosetype: not uninstalled: the functions are used by loosetype_shop.hidden"),
+            std::string::npos)
+            << *refusal;
+      }
+      Connection sql;
+      EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
+      sql.query(std::string(drops[kind]) + " loosetype_shop.hidden");
+    }
+  }
+}
+
+// The server compares function names in any letter case, mysql.func in
+// binary: another library's registration of a name in capitals is the same
+// function. Install keeps it, registers the others and names it; the
+// function answers from that library; the uninstall drops it with the rest
+// (as the README's way to replace a registration has it), and install then
+// registers the set.
+TEST_F(InstallScripts, ANameRegisteredInAnotherLetterCaseIsTheSameFunction) {
+  std::string plugins;
+  {
+    Connection sql;
+    plugins = *sql.value("SELECT @@plugin_dir");
+  }
+  const std::filesystem::path other = std::filesystem::path(plugins) / "other_case.so";
+  if (!std::filesystem::exists(other)) std::filesystem::copy_file(LOOSETYPE_OTHER_CASE, other);
+  for (std::size_t at = 0, comma; at <= ALL_FUNCTIONS.size(); at = comma + 1) {
+    comma = std::min(ALL_FUNCTIONS.find(',', at), ALL_FUNCTIONS.size());
+    const std::string name = ALL_FUNCTIONS.substr(at, comma - at);
+    std::string capitals = name;
+    for (char &c : capitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    SCOPED_TRACE(capitals);
+    {
+      Connection sql;
+      uninstallAlone(sql, true);
+      sql.query("CREATE FUNCTION " + capitals + " RETURNS INTEGER SONAME 'other_case.so'");
+    }
+    const ClientRun run = runScript("install.sql");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.output.find("loosetype: other registration kept: " + capitals), std::string::npos)
+        << run.output;
+    {
+      Connection sql;
+      EXPECT_EQ(registered(sql), allFunctionsBut(name));
+      EXPECT_EQ(sql.value("SELECT " + name + "('2023-12-25')"), "9");
+    }
+    EXPECT_EQ(runScript(uninstallScript(), "", UNTIL_ALONE).status, 0);
+    Connection sql;
+    EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func"), "0");
+    EXPECT_EQ(runScript("install.sql").status, 0);
+    EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
+  }
+}
+
 // Whether the client's output is a refusal for connected sessions that names
 // each of ids (among others, such as a connection of an earlier test not yet
 // gone).
@@ -263,7 +378,7 @@ TEST_F(InstallScripts, UninstallRefusesWhileAnotherSessionIsConnected) {
 }
 
 // Statements a session holds between executions: an SQL prepared statement,
-// and a procedure whose call no reading of its text finds. While their
+// and a procedure with a comment between a name and its parenthesis. While their
 // session is connected, no uninstall drops the functions they hold; in their
 // own session, the uninstall refuses while a statement is prepared. Once the
 // session is gone the pair goes through, and a new session answers.
@@ -278,10 +393,14 @@ TEST_F(InstallScripts, StatementsHeldBetweenExecutionsKeepTheirFunctions) {
         "PREPARE held FROM 'SELECT IsDate(?), IsNumeric(?)'");
     ASSERT_EQ(holder.query(EXECUTE)[0], (Row{"1", "1"}));
     ASSERT_EQ(holder.value("CALL loosetype_shop.check_day('2023-12-25')"), "1");
-    for (const char *before : {"", ANYWAY}) {
-      const ClientRun run = runScript(uninstallScript(), "loosetype_shop", before);
-      EXPECT_TRUE(refusedFor(run.output, {holder_id})) << run.output;
-    }
+    // The procedure is named first; once told to go on, the session.
+    const ClientRun named = runScript(uninstallScript(), "loosetype_shop");
+    EXPECT_NE(named.output.find(
+                  "loosetype: not uninstalled: the functions are used by loosetype_shop.check_day"),
+              std::string::npos)
+        << named.output;
+    const ClientRun anyway = runScript(uninstallScript(), "loosetype_shop", ANYWAY);
+    EXPECT_TRUE(refusedFor(anyway.output, {holder_id})) << anyway.output;
     EXPECT_EQ(runScript("install.sql").status, 0);
     EXPECT_EQ(holder.query(EXECUTE)[0], (Row{"1", "1"}));
     EXPECT_EQ(holder.value("CALL loosetype_shop.check_day('2023-12-25')"), "1");
@@ -291,7 +410,7 @@ TEST_F(InstallScripts, StatementsHeldBetweenExecutionsKeepTheirFunctions) {
     const std::optional<std::string> own =
         holder.failure(ANYWAY + std::string(";") + sqlScript(uninstallScript()));
     ASSERT_TRUE(own.has_value());
-    EXPECT_NE(own->find("loosetype: not uninstalled: prepared statements are open"),
+    EXPECT_NE(own->find("loosetype: not uninstalled: the server counts prepared statements"),
               std::string::npos)
         << *own;
     EXPECT_EQ(registered(holder), ALL_FUNCTIONS);
@@ -314,7 +433,7 @@ TEST_F(InstallScripts, TwoUninstallsAtOnceDropNoStoredFunction) {
   const auto finished = [](const ClientRun &run) {
     return run.status == 0 || refusedFor(run.output, {}) ||
            run.output.find("loosetype: uninstall stopped after ") != std::string::npos ||
-           run.output.find("loosetype: not uninstalled: prepared statements are open") !=
+           run.output.find("loosetype: not uninstalled: the server counts prepared statements") !=
                std::string::npos;
   };
   for (int round = 0; round < 40; ++round) {
@@ -358,28 +477,44 @@ TEST_F(InstallScripts, TheReadmesPrivilegesAreEnoughAndEachIsNeeded) {
   const char *const INSTALL =
       "GRANT INSERT ON mysql.* TO loosetype_dba@localhost;"
       "GRANT SELECT ON mysql.func TO loosetype_dba@localhost;";
-  // With information_schema current, where MySQL's uninstall drops, a DROP
+  // With information_schema current, where the uninstall drops, a DROP
   // FUNCTION IF EXISTS of a name no longer registered asks for ALTER ROUTINE.
   const bool mysql = mySqlKind();
-  const std::string ROUTINES =
-      mysql ? "GRANT ALTER ROUTINE ON *.* TO loosetype_dba@localhost;" : "";
+  const std::string ROUTINES = "GRANT ALTER ROUTINE ON *.* TO loosetype_dba@localhost;";
   const std::string UNINSTALL =
       "GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
       "GRANT SELECT, SHOW VIEW, TRIGGER, EVENT, PROCESS ON *.* TO loosetype_dba@localhost;" +
       ROUTINES;
   const std::string BOTH = std::string(INSTALL) + UNINSTALL;
-  const char *const SEE_ALL =
-      "loosetype: not uninstalled: the account cannot see every session and object";
+  // The refusal names what the session lacks.
+  const auto lacks = [](const std::string &privileges) {
+    return "loosetype: not uninstalled: the account cannot see every session and object that may "
+           "use the functions (it lacks " +
+           privileges + " on *.*)";
+  };
+  // The uninstall's privileges held through a role, the account's default
+  // role or one the session sets.
+  const std::string ROLE =
+      "CREATE ROLE loosetype_role;" +
+      std::regex_replace(UNINSTALL, std::regex("loosetype_dba@localhost"), "loosetype_role") +
+      "GRANT loosetype_role TO loosetype_dba@localhost;";
+  const std::string INNER_ROLE =
+      "CREATE ROLE loosetype_role; CREATE ROLE loosetype_inner;" +
+      std::regex_replace(UNINSTALL, std::regex("loosetype_dba@localhost"), "loosetype_inner") +
+      "GRANT loosetype_inner TO loosetype_role; GRANT loosetype_role TO loosetype_dba@localhost;";
+  const std::string DEFAULT_ROLE =
+      ROLE + (mysql ? "SET DEFAULT ROLE loosetype_role TO loosetype_dba@localhost"
+                    : "SET DEFAULT ROLE loosetype_role FOR loosetype_dba@localhost");
   const struct {
     std::string grants;
     bool install;         // else registered beforehand, only uninstalled
     bool uninstall;       // else installed only
     const char *before;   // run before the uninstall, in its session
-    const char *failure;  // nothing when every run succeeds
+    std::string failure;  // "" when every run succeeds
     bool registered;      // the functions are registered afterwards
   } cases[] = {
-      {BOTH, true, true, nullptr, nullptr, false},
-      {INSTALL, true, false, nullptr, nullptr, true},
+      {BOTH, true, true, nullptr, "", false},
+      {INSTALL, true, false, nullptr, "", true},
       // The check of what was kept reads mysql.func once the functions are
       // registered.
       {"GRANT INSERT ON mysql.* TO loosetype_dba@localhost", true, false, nullptr,
@@ -388,13 +523,18 @@ TEST_F(InstallScripts, TheReadmesPrivilegesAreEnoughAndEachIsNeeded) {
        "GRANT SELECT ON mysql.func TO loosetype_dba@localhost",
        true, false, nullptr,
        "Access denied for user 'loosetype_dba'@'localhost' to database 'mysql'", false},
-      {UNINSTALL, false, true, nullptr, nullptr, false},
+      {UNINSTALL, false, true, nullptr, "", false},
+      {DEFAULT_ROLE, false, true, nullptr, "", false},
+      {ROLE, false, true, "SET ROLE loosetype_role", "", false},
+      {INNER_ROLE, false, true, "SET ROLE loosetype_role", "", false},
+      {ROLE + "GRANT SELECT ON mysql.func TO loosetype_dba@localhost", false, true, nullptr,
+       lacks("SELECT, SHOW VIEW, TRIGGER, EVENT, PROCESS"), true},
       {"GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
        "GRANT SELECT, SHOW VIEW, TRIGGER, EVENT ON *.* TO loosetype_dba@localhost;",
-       false, true, nullptr, SEE_ALL, true},
+       false, true, nullptr, lacks("PROCESS"), true},
       {"GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
        "GRANT SELECT, SHOW VIEW, TRIGGER, PROCESS ON *.* TO loosetype_dba@localhost;",
-       false, true, nullptr, SEE_ALL, true},
+       false, true, nullptr, lacks("EVENT"), true},
       // Without SELECT the uninstall cannot read mysql.func, before any check.
       {"GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
        "GRANT SHOW VIEW, TRIGGER, EVENT, PROCESS ON *.* TO loosetype_dba@localhost;",
@@ -406,20 +546,18 @@ TEST_F(InstallScripts, TheReadmesPrivilegesAreEnoughAndEachIsNeeded) {
        "GRANT SELECT ON mysql.func TO loosetype_dba@localhost;"
        "GRANT PROCESS ON *.* TO loosetype_dba@localhost;" +
            ROUTINES,
-       false, true, ANYWAY, nullptr, false},
+       false, true, ANYWAY, "", false},
       {"GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
        "GRANT SELECT, SHOW VIEW, TRIGGER, EVENT ON *.* TO loosetype_dba@localhost;" +
            ROUTINES,
-       false, true, ANYWAY, SEE_ALL, true},
+       false, true, ANYWAY, lacks("PROCESS"), true},
       {"GRANT SELECT, SHOW VIEW, TRIGGER, EVENT, PROCESS ON *.* TO loosetype_dba@localhost;", false,
        true, nullptr, "Access denied for user 'loosetype_dba'@'localhost' to database 'mysql'",
        true},
-      {mysql ? "GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
-               "GRANT SELECT, SHOW VIEW, TRIGGER, EVENT, PROCESS ON *.* TO loosetype_dba@localhost"
-             : UNINSTALL,
+      {"GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
+       "GRANT SELECT, SHOW VIEW, TRIGGER, EVENT, PROCESS ON *.* TO loosetype_dba@localhost",
        false, true, nullptr,
-       mysql ? "Access denied for user 'loosetype_dba'@'localhost' to database 'information_schema'"
-             : nullptr,
+       "Access denied for user 'loosetype_dba'@'localhost' to database 'information_schema'",
        false},
   };
   const std::string socket = std::getenv("LOOSETYPE_SOCKET");
@@ -433,8 +571,9 @@ TEST_F(InstallScripts, TheReadmesPrivilegesAreEnoughAndEachIsNeeded) {
       // grant of no privilege the scripts look at.
       Connection admin;
       admin.query(
-          "DROP USER IF EXISTS loosetype_dba@localhost;"
-          "CREATE USER loosetype_dba@localhost IDENTIFIED BY '" +
+          "DROP USER IF EXISTS loosetype_dba@localhost; DROP ROLE IF EXISTS loosetype_role;"
+          "DROP ROLE IF EXISTS loosetype_inner; CREATE USER loosetype_dba@localhost IDENTIFIED BY "
+          "'" +
           password + "';" + c.grants);
       admin.query(
           "GRANT EXECUTE ON PROCEDURE loosetype_test.until_alone TO loosetype_dba@localhost");
@@ -452,7 +591,7 @@ TEST_F(InstallScripts, TheReadmesPrivilegesAreEnoughAndEachIsNeeded) {
       }
     }
     EXPECT_EQ(registeredNow(), c.registered ? ALL_FUNCTIONS : "");
-    if (c.failure == nullptr) {
+    if (c.failure.empty()) {
       EXPECT_EQ(failure, std::nullopt);
     } else {
       ASSERT_TRUE(failure.has_value());

@@ -359,7 +359,7 @@ TEST_F(MixedRows, UninstallAndInstallUnderCallersThatConnectAndGoChangeNoAnswer)
       drops.push_back(run);
       if (const auto install = dba()->failure(sqlScript("install.sql"))) unexpected = *install;
     } else if (failure->find("loosetype: not uninstalled: sessions ") != std::string::npos ||
-               failure->find("loosetype: not uninstalled: prepared statements are open") !=
+               failure->find("loosetype: not uninstalled: the server counts prepared statements") !=
                    std::string::npos) {
       ++refused;  // the other refusal: a closed session's statements not yet freed
     } else if (failure->find("loosetype: uninstall stopped after ") != std::string::npos) {
