@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: Apache-2.0
 # The test command: installs the Debian packages that are missing, builds and
 # runs the tests. Each build has a folder of its own beside build/.
-#   scripts/test.sh                               unit, server, docs, clients, cluster,
+#   scripts/test.sh                               unit, server, docs, clients, mtr, cluster,
 #                                                 cluster-mysql and package tests (build/), the
 #                                                 server tests on every server
 #   scripts/test.sh unit|server|docs|clients|cluster|cluster-mysql|package   one label of them;
