@@ -268,9 +268,9 @@ mtr() {
   # The runner empties VAR_DIR first: a root sees it through its parent,
   # since a folder mounted on is not removed.
   in_kind "$kind" "$source" "$plugins" "$(dirname "$vardir")" -- env -C "$(dirname "$runner")" \
-    LOOSETYPE_SOURCE_DIR="$source" "${server[@]}" perl "$runner" --vardir="$vardir" --suite="$source/tests/mtr" \
-    --mysqld=--plugin-dir="$plugins" --mysqld=--skip-networking --parallel="$workers" \
-    --force --max-test-fail=0 --retry=0 "${options[@]}" "$@"
+    LOOSETYPE_SOURCE_DIR="$source" "${server[@]}" perl "$runner" --vardir="$vardir" \
+    --suite="$source/tests/mtr" --mysqld=--plugin-dir="$plugins" --mysqld=--skip-networking \
+    --parallel="$workers" --force --max-test-fail=0 --retry=0 "${options[@]}" "$@"
 }
 
 command=${1:-}
