@@ -43,6 +43,29 @@ else()
   endif()
 endif()
 
+# A library that a Debian package put in place is the package's: a file
+# renamed over it leaves dpkg -V reporting it changed, the package's upgrade
+# renames its own over it again, and its removal deletes it. A staging tree
+# under DESTDIR is no machine's.
+find_program(LOOSETYPE_DPKG_QUERY dpkg-query)
+if("$ENV{DESTDIR}" STREQUAL "" AND LOOSETYPE_DPKG_QUERY)
+  # dpkg knows a file by the path its package gave, which a symbolic link
+  # on the way (/lib to /usr/lib) or a doubled slash hides.
+  get_filename_component(_real "${_dir}" REALPATH)
+  string(REGEX REPLACE "/+" "/" _given "${_dir}")
+  foreach(_path IN ITEMS "${_given}/loosetype.so" "${_real}/loosetype.so")
+    execute_process(COMMAND "${LOOSETYPE_DPKG_QUERY}" --search "${_path}"
+                    OUTPUT_VARIABLE _owner RESULT_VARIABLE _rc ERROR_QUIET)
+    string(REGEX REPLACE "diversion [^\n]*\n" "" _owner "${_owner}")
+    if(_rc EQUAL 0 AND _owner MATCHES "^([^:\n]+): ")
+      message(FATAL_ERROR "${_path} belongs to the Debian package ${CMAKE_MATCH_1}, and is "
+                          "left as it is: upgrade the package instead (apt install "
+                          "./loosetype_<version>_<arch>.deb), or install this build into "
+                          "another plugin directory with -DLOOSETYPE_PLUGIN_DIR=/path")
+    endif()
+  endforeach()
+endif()
+
 # file(INSTALL) puts DESTDIR before an absolute destination; file(RENAME)
 # takes the paths as they are.
 set(_staged "$ENV{DESTDIR}${_dir}/.loosetype.so.new")

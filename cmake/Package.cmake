@@ -29,13 +29,9 @@ install(FILES ${_docs} DESTINATION share/doc/loosetype/docs)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME loosetype)
 set(CPACK_PACKAGE_VERSION "${LOOSETYPE_PACKAGE_VERSION}")
-# "loadable SQL functions A, B and C", from the one list of them.
-set(_names ${LOOSETYPE_FUNCTION_NAMES})
-list(POP_BACK _names _last)
-list(JOIN _names ", " _names)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "loadable SQL functions ${_names} and ${_last}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "loadable SQL functions ${LOOSETYPE_FUNCTION_NAMES_TEXT}")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
-Three scalar SQL functions for MariaDB and MySQL, loaded through the
+Scalar SQL functions for MariaDB and MySQL, loaded through the
 server's loadable-function (UDF) interface, for cleaning loosely typed data
 inside a query: IsDate tells whether a text or integer reads as a calendar
 date, IsNumeric whether a value reads as a number, and ymdToDate builds the

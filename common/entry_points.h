@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// The nine entry points the server calls, by the names the functions are
-// registered under. Each SQL function's source defines its three.
+// The entry points the server calls, by the names the functions are
+// registered under (cmake/Functions.cmake). Each SQL function's source defines its three.
 #pragma once
 
 #include "common/export.h"

@@ -1,5 +1,5 @@
 -- SPDX-License-Identifier: Apache-2.0
--- A short tour of the three functions, run by scripts/demo.sh.
+-- A short tour of the functions, run by scripts/demo.sh.
 CREATE DATABASE IF NOT EXISTS demo;
 USE demo;
 CREATE OR REPLACE TABLE orders (raw VARCHAR(20), amount VARCHAR(20), placed DATE);

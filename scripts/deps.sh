@@ -41,8 +41,10 @@ MTR_PACKAGES=(mariadb-test)
 CLUSTER_PACKAGES=(galera-4 rsync lsof)
 # The client libraries the clients tests call the functions through, and
 # Node.js with npm, which installs Node.js's connectors into the build:
-# Connector/J needs JNA for a Unix socket and a JDK to run from its source file.
-CLIENT_PACKAGES=(python3-mysqldb python3-pymysql python3-sqlalchemy python3-pandas php-cli php-mysql
+# Connector/J needs JNA for a Unix socket and a JDK to run from its source file;
+# PyQt5's QtSql reaches MariaDB through Qt's QMYSQL plugin (libqt5sql5-mysql).
+CLIENT_PACKAGES=(python3-mysqldb python3-pymysql python3-sqlalchemy python3-pandas python3-django
+  python3-pyqt5 python3-pyqt5.qtsql libqt5sql5-mysql php-cli php-mysql
   libdbd-mariadb-perl libdbd-mysql-perl nodejs npm libmariadb-java libjna-java default-jdk-headless
   golang-go golang-github-go-sql-driver-mysql-dev ruby-mysql2 odbc-mariadb python3-pyodbc
   r-cran-rmysql tcl8.6-tdbc-mysql lua5.4 lua-sql-mysql)

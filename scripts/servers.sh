@@ -115,7 +115,9 @@ local_socket=--skip-ssl
 
 # kind_client KIND SOCKET DIR... -- ARGS...: becomes the kind's own client,
 # connected through SOCKET as sql_user, in the current folder; as in_kind.
-# With LOOSETYPE_TOOL=dump in the environment, its own dump tool instead.
+# With LOOSETYPE_TOOL=dump in the environment, its own dump tool instead;
+# with LOOSETYPE_TOOL=plain, the client with the connection's options alone,
+# as a DBA types it.
 kind_client() {
   local kind=$1 socket=$2 binds=() program
   shift 2
@@ -127,8 +129,9 @@ kind_client() {
   case "$kind:${LOOSETYPE_TOOL:-client}" in
     # Without --commands MySQL's batch client sends SOURCE to the server.
     mysql-*:client) program=(mysql --no-defaults --commands) ;;
+    mysql-*:plain) program=(mysql --no-defaults) ;;
     mysql-*:dump) program=(mysqldump --no-defaults) ;;
-    *:client) program=(mariadb --no-defaults "$local_socket") ;;
+    *:client | *:plain) program=(mariadb --no-defaults "$local_socket") ;;
     *:dump) program=(mariadb-dump --no-defaults "$local_socket") ;;
   esac
   in_kind "$kind" "${binds[@]}" "$PWD" -- "${program[@]}" --socket="$socket" \

@@ -228,7 +228,18 @@ windows() {
   ctest --test-dir "$dir" --output-on-failure -L unit --timeout 300
   rm -f "$dir"/loosetype-*-win64.zip
   (cd "$dir" && cpack -G ZIP >/dev/null)
-  unzip -l "$dir"/loosetype-*-win64.zip
+  local zip library
+  zip=$(ls "$dir"/loosetype-*-win64.zip)
+  unzip -l "$zip"
+  # The Windows DBA's text names the library as the zip holds it and as its
+  # install.sql registers it.
+  library=$(unzip -p "$zip" '*/install.sql' | sed -n "s/.*SONAME '\([^']*\)'.*/\1/p" | sort -u)
+  if ! unzip -l "$zip" "*/$library" >/dev/null ||
+    ! unzip -p "$zip" '*/README-Windows.txt' | grep -qF "WHERE dl = '$library'"; then
+    echo "windows: README-Windows.txt does not name $library, the zip's library as install.sql registers it"
+    return 1
+  fi
+  echo "windows: README-Windows.txt names $library"
 }
 
 # The architectures `cross` builds for, by Debian's names.

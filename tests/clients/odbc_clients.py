@@ -45,20 +45,16 @@ CASES = [
 ]
 
 
-# Equal values of the same types.
-def same(got, expected):
-    return len(got) == len(expected) and all(
-        type(g) is type(e) and g == e for g, e in zip(got, expected))
-
-
 def main():
     connection = pyodbc.connect("DRIVER={MariaDB};SOCKET=%s;UID=%s" % (
         os.environ["LOOSETYPE_SOCKET"], os.environ["LOOSETYPE_SQL_USER"]), autocommit=True)
     client = "pyodbc %s with Connector/ODBC %s" % (
         pyodbc.version, connection.getinfo(pyodbc.SQL_DRIVER_VER))
-    return report(((client, what, sql, params, expected,
-                    tuple(connection.cursor().execute(sql, *params).fetchone()))
-                   for what, sql, params, expected in CASES), same)
+
+    def call(sql, params):
+        return tuple(connection.cursor().execute(sql, *params).fetchone())
+    return report((client, what, sql, params, expected, call)
+                  for what, sql, params, expected in CASES)
 
 
 if __name__ == "__main__":

@@ -32,8 +32,7 @@ class Statement {
                            nullptr, 0, environment("LOOSETYPE_SOCKET").c_str(), 0) == nullptr)
       throw std::runtime_error(mysql_error(mysql_));
     stmt_ = mysql_stmt_init(mysql_);
-    if (mysql_stmt_prepare(stmt_, sql.data(), sql.size()) != 0)
-      throw std::runtime_error(mysql_stmt_error(stmt_));
+    prepare(sql);
   }
   ~Statement() {
     mysql_stmt_close(stmt_);
@@ -41,6 +40,15 @@ class Statement {
   }
   Statement(const Statement &) = delete;
   Statement &operator=(const Statement &) = delete;
+
+  void prepare(const std::string &sql) {
+    if (mysql_stmt_prepare(stmt_, sql.data(), sql.size()) != 0)
+      throw std::runtime_error(mysql_stmt_error(stmt_));
+  }
+
+  void reset() {
+    if (mysql_stmt_reset(stmt_) != 0) throw std::runtime_error(mysql_stmt_error(stmt_));
+  }
 
   // Binds every parameter as `type`, from its text: read as an integer for
   // the integer types and as a double for DOUBLE, sent as it is otherwise.
@@ -93,10 +101,10 @@ class Statement {
     return row;
   }
 
-  // The type and character set number of the answer's first column.
-  std::pair<enum_field_types, unsigned> answerType() {
+  // The type and character set number of the answer's column.
+  std::pair<enum_field_types, unsigned> answerType(unsigned column = 0) {
     MYSQL_RES *metadata = mysql_stmt_result_metadata(stmt_);
-    const MYSQL_FIELD *field = mysql_fetch_field(metadata);
+    const MYSQL_FIELD *field = mysql_fetch_field_direct(metadata, column);
     const std::pair<enum_field_types, unsigned> type{field->type, field->charsetnr};
     mysql_free_result(metadata);
     return type;
@@ -169,6 +177,70 @@ TEST(PreparedStatements, AnswersComeBackAsIntegersAndBytes) {
     EXPECT_EQ(type, c.type) << c.sql;
     EXPECT_EQ(charset == binary, c.binary) << c.sql << ": character set " << charset;
   }
+}
+
+// A statement executed again with other buffer types. MariaDB types each
+// execution's parameters by their buffers. MySQL keeps the type an earlier
+// execution's number gave a parameter for a later text that reads as a
+// number (so "20231225" after a DOUBLE is a DOUBLE, "2023-12-25" stays a
+// text), until a LONGLONG is bound; mysql_stmt_reset() does not end it, a
+// statement prepared again does, and CAST(? AS CHAR) in the statement's text
+// makes every execution's argument a text.
+TEST(PreparedStatements, AStatementExecutedAgainWithAnotherBufferType) {
+  const bool mysql = std::string(environment("LOOSETYPE_SERVER_KIND")).rfind("mysql", 0) == 0;
+  const std::string call = std::string(DATE_CALL) + ", ? AS echo";
+  const std::vector<std::string> parts{"20231225", "2023", "12", "25", "20231225"};
+  const std::vector<std::string> texts{"2023-12-25", "2023", "12", "25", "2023-12-25"};
+  const Answer christmas{"1", "2023-12-25", "20231225"};
+  const Answer refused{"0", std::nullopt, "20231225"};
+  struct Step {
+    const char *what;
+    enum_field_types type;
+    const std::vector<std::string> &values;
+    Answer mariadb, mysql;
+    bool mariadbEchoIsText, mysqlEchoIsText;  // `? AS echo` comes back a text
+  };
+  const std::vector<Step> steps = {
+      {"DOUBLE first", MYSQL_TYPE_DOUBLE, parts, refused, refused, false, false},
+      {"then STRING", MYSQL_TYPE_STRING, parts, christmas, refused, true, false},
+      {"then STRING of a date's text",
+       MYSQL_TYPE_STRING,
+       texts,
+       {"1", "2023-12-25", "2023-12-25"},
+       {"1", std::nullopt, "2023-12-25"},
+       true,
+       true},
+      {"then LONGLONG", MYSQL_TYPE_LONGLONG, parts, christmas, christmas, false, false},
+      {"then STRING", MYSQL_TYPE_STRING, parts, christmas, christmas, true, false},
+      {"then NEWDECIMAL", MYSQL_TYPE_NEWDECIMAL, parts, refused, refused, false, false},
+      {"then STRING", MYSQL_TYPE_STRING, parts, christmas, refused, true, false},
+  };
+  Statement statement(call);
+  for (const Step &s : steps) {
+    statement.bind(s.type, s.values);
+    EXPECT_EQ(statement.execute(), mysql ? s.mysql : s.mariadb) << s.what;
+    const enum_field_types echo = statement.answerType(2).first;
+    const bool text = echo == MYSQL_TYPE_STRING || echo == MYSQL_TYPE_VAR_STRING;
+    EXPECT_EQ(text, mysql ? s.mysqlEchoIsText : s.mariadbEchoIsText) << s.what << ": " << echo;
+  }
+
+  statement.bind(MYSQL_TYPE_DOUBLE, parts);
+  statement.execute();
+  statement.reset();
+  statement.bind(MYSQL_TYPE_STRING, parts);
+  EXPECT_EQ(statement.execute(), mysql ? refused : christmas) << "STRING after DOUBLE and reset";
+
+  statement.prepare(call);
+  statement.bind(MYSQL_TYPE_STRING, parts);
+  EXPECT_EQ(statement.execute(), christmas) << "STRING after DOUBLE, prepared again";
+
+  Statement cast(
+      "SELECT IsDate(CAST(? AS CHAR)),"
+      " ymdToDate(CAST(? AS CHAR), CAST(? AS CHAR), CAST(? AS CHAR)), CAST(? AS CHAR)");
+  cast.bind(MYSQL_TYPE_DOUBLE, parts);
+  EXPECT_EQ(cast.execute(), christmas) << "DOUBLE under CAST(? AS CHAR): its digits, a text";
+  cast.bind(MYSQL_TYPE_STRING, parts);
+  EXPECT_EQ(cast.execute(), christmas) << "then STRING under CAST(? AS CHAR)";
 }
 
 }  // namespace

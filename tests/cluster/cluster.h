@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/client.h"
+#include "tests/support/functions.h"
 
 extern char **environ;
 
@@ -103,19 +104,16 @@ inline void uninstall(const std::string &node, std::unique_ptr<Connection> &held
     throw std::runtime_error("sql/" + script + " failed on " + node + ": " + output);
 }
 
-// What the three functions answer on the node ("1 1 2023-01-05"), or the
+// What the functions' sample calls answer on the node (ANSWERS), or the
 // server's message when they cannot be called.
 inline std::string calls(Connection &node) {
   try {
-    const Row row = node.query(
-        "SELECT IsDate('2023-12-25'), IsNumeric(' -1.5e3 '), "
-        "ymdToDate(23, 1, 5)")[0];
-    return row[0].value_or("NULL") + " " + row[1].value_or("NULL") + " " + row[2].value_or("NULL");
+    return node.query("SELECT CONCAT_WS(' ', " + sampleCalls() + ")")[0][0].value_or("NULL");
   } catch (const std::runtime_error &e) {
     return e.what();
   }
 }
-inline const std::string ANSWERS = "1 1 2023-01-05";
+inline const std::string ANSWERS = sampleAnswers();
 
 // Polls until the condition holds; throws, naming what it waited for, when it
 // has not held for a minute.

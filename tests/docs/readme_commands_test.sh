@@ -3,7 +3,8 @@
 # The README's shell commands, read from README.md and run as typed on a
 # server of KIND: `mariadb`, `mariadb-dump` and `mysql` are functions that
 # call the kind's own client (scripts/server.sh client) with only the
-# connection options added, `apt` is apt with -y and a wait for dpkg's lock.
+# connection options added, `apt` is apt with -y and a wait for dpkg's lock,
+# `pidof` answers the test's server.
 # MariaDB's lines run on the MariaDB kinds, MySQL's on MySQL. The package is
 # built and installed as the README says, the servers run on its plugin
 # directory, and after each step the test checks what the README says it
@@ -13,9 +14,17 @@
 # Before the package, the README's inline `cmake` commands build and install
 # from a copy of the source tree, as root (`cmake` is cmake under sudo), and
 # the scripts run from where that install put them; what it installed is
-# removed after. Every command line of the README is either run here or
-# named as not run.
+# removed after; the server's mapped library shows the replaced file until
+# it restarts. With the package installed the source install is refused.
+# The README's SOURCE line and first SELECT are piped in and typed at the
+# client's prompt on a terminal (script(1)'s), with and without the option
+# the README gives MySQL's client. Every command line of the README is
+# either run here or named as not run.
 #   tests/docs/readme_commands_test.sh [KIND]
+# with LOOSETYPE_FUNCTION_NAMES (in mysql.func's order, comma-separated),
+# LOOSETYPE_SAMPLE_CALLS and LOOSETYPE_SAMPLE_ANSWERS (each function's sample
+# call as a SELECT's values, their answers space-separated) in the
+# environment, from cmake/Functions.cmake (CTest sets them).
 # It needs root or sudo without a password (else it is skipped, code 77), and
 # leaves a loosetype package or a source install that it did not make alone
 # (skipped too).
@@ -68,10 +77,23 @@ trap 'exit 143' TERM
 
 # The server the README's commands reach, and the README's clients.
 target=$first
-mariadb() { "$server" client "$target" "$@"; }
+mariadb() { LOOSETYPE_TOOL=plain "$server" client "$target" "$@"; }
 mariadb-dump() { "$server" dump "$target" "$@"; }
-mysql() { "$server" client "$target" "$@"; }
+# shellcheck disable=SC2120  # the README's lines pass it options
+mysql() { LOOSETYPE_TOOL=plain "$server" client "$target" "$@"; }
 mysqldump() { "$server" dump "$target" "$@"; }
+pidof() { cat "$target/mysqld.pid"; }
+# at_prompt [ARGS...]: the kind's client started with ARGS at a terminal, in
+# the current folder, the lines on stdin typed at its prompt; what the
+# terminal showed, in the test's output too.
+at_prompt() {
+  local command shown
+  command=$(printf '%q ' env LOOSETYPE_TOOL=plain MYSQL_HISTFILE=/dev/null \
+    "$server" client "$target" "$@")
+  shown=$({ cat; echo exit; } | timeout 120 script -qec "$command" /dev/null | tr -d '\r')
+  echo "$shown" >&2
+  echo "$shown"
+}
 apt_program=$(command -v apt)
 apt() { "${sudo[@]}" "$apt_program" -y -q -o DPkg::Lock::Timeout=600 "$@"; }
 cmake_program=$(command -v cmake)
@@ -99,8 +121,9 @@ start() {
 # blocks (sql:HEADING). text[i], where[i] (README.md:LINE), block[i] (the
 # heading it is under and its block's number there) and program[i] (the
 # first word, or after a pipe the last command's); output[BLOCK], the
-# ```text block that follows an sh block: what its lines print.
-text=() where=() block=() program=()
+# ```text block that follows an sh block: what its lines print; typed, the
+# SOURCE line of `Use it in SQL` and the SELECT that follows it, as typed.
+text=() where=() block=() program=() typed=()
 declare -A output=() blocks_under=()
 read_readme() {
   local number=0 line heading="" fence=none name="" last="" command
@@ -126,6 +149,10 @@ read_readme() {
         # A client command typed at the prompt, as the client reads it.
         text+=("echo '${line%%;*};' | mariadb") where+=("README.md:$number") block+=("sql:$heading")
         program+=(mariadb)
+        [ "$heading" != "Use it in SQL" ] || typed+=("$line")
+        ;;
+      sql:'SELECT '*)
+        [ "$heading" != "Use it in SQL" ] || [ ${#typed[@]} -ne 1 ] || typed+=("$line")
         ;;
       text:*) output[$last]+="$line"$'\n' ;;
       shell:'# on the new server'*)
@@ -193,11 +220,11 @@ run_line() {
   done
 }
 
-# run_block BLOCK WHAT [refused]: runs BLOCK's lines of this kind's server
-# (WHAT server) or of the package (WHAT package), each of which must succeed,
-# or with refused fail with the uninstall's refusal for the objects that use
-# the functions. A line `# on the new server` sends what follows to a new
-# server, started on the plugin directory.
+# run_block BLOCK WHAT [REFUSAL]: runs BLOCK's lines of this kind's server
+# (WHAT server), of the package (WHAT package) or of the source install (WHAT
+# source), each of which must succeed, or with REFUSAL fail with an error
+# output that says it (white space as one space). A line `# on the new
+# server` sends what follows to a new server, started on the plugin directory.
 run_block() {
   local name=$1 what=$2 expect=${3:-} i count=0 rc
   for i in "${!text[@]}"; do
@@ -224,8 +251,9 @@ run_block() {
     ran[i]=1
     count=$((count + 1))
     if [ -n "$expect" ]; then
-      check "${where[i]} is refused for the objects that use the functions" "1 yes" \
-        "$([ "${rc:-0}" -ne 0 ] && echo 1 || echo 0) $(grep -q 'not uninstalled: the functions are used by' "$work/stderr" && echo yes)"
+      check "${where[i]} is refused: $expect" "1 yes" \
+        "$([ "${rc:-0}" -ne 0 ] && echo 1 || echo 0) $(tr -s '[:space:]' ' ' <"$work/stderr" |
+          grep -qF "$expect" && echo yes)"
     else
       check "${where[i]} succeeds" 0 "${rc:-0}"
     fi
@@ -252,9 +280,23 @@ remove_source_install() {
 registered() {
   sql "$1" -e "SELECT GROUP_CONCAT(name ORDER BY name) FROM mysql.func WHERE dl = 'loosetype.so'"
 }
-calls() { sql "$1" -e "SELECT IsDate('2023-12-25'), IsNumeric(' -1.5e3 '), ymdToDate(23, 1, 5)"; }
-answers=$'1\t1\t2023-01-05'  # what calls prints
-all=IsDate,IsNumeric,ymdToDate
+calls() { sql "$1" -e "SELECT CONCAT_WS(' ', $LOOSETYPE_SAMPLE_CALLS)"; }
+# loaded: what the README's line of the server's mapped library shows: the
+# replaced file while a mapping of it ends in (deleted), else the file in place.
+loaded() {
+  local i shown
+  for i in "${!text[@]}"; do
+    [ "${block[i]}" = "Upgrade:1" ] || continue
+    shown=$(run_line "$i") || { echo "no mapping" && continue; }
+    if grep -q 'loosetype\.so (deleted)$' <<<"$shown"; then
+      echo "the replaced file"
+    else
+      echo "the file in place"
+    fi
+  done
+}
+answers=${LOOSETYPE_SAMPLE_ANSWERS:?set by CTest}  # what calls prints
+all=${LOOSETYPE_FUNCTION_NAMES:?set by CTest}
 
 read_readme
 check "README.md has command lines" yes "$([ ${#text[@]} -gt 0 ] && echo yes)"
@@ -278,21 +320,56 @@ scripts_at=$source_scripts
 run_block "Register:1" server
 check "registered from the source install's scripts" "$all" "$(registered "$first")"
 placed=$(stat -c %i "$plugins/loosetype.so")
+check "the server's library before the upgrade" "the file in place" "$(loaded)"
 run_block "inline:Upgrade" source
 check "the upgrade's install renames a new file into place" yes \
   "$([ "$(stat -c %i "$plugins/loosetype.so")" != "$placed" ] && echo yes)"
 check "the functions answer after the upgrade's install" "$answers" "$(calls "$first")"
+check "the server's library after the upgrade's install" "the replaced file" "$(loaded)"
 "$server" stop "$first"
 start "$first"
 check "the functions answer after a restart" "$answers" "$(calls "$first")"
+check "the server's library after a restart" "the file in place" "$(loaded)"
+for i in "${!text[@]}"; do [ "${block[i]}" != "Upgrade:1" ] || ran[i]=1; done
 run_block "Uninstall:1" server
 check "registered after the source install's uninstall" NULL "$(registered "$first")"
-# At the client's prompt, from the source tree.
-[[ $kind == mysql-* ]] || {
-  run_block "sql:Use it in SQL" source
-  check "registered by SOURCE at the prompt" "$all" "$(registered "$first")"
-  run_block "Uninstall:1" server
+
+# The README's SOURCE line and first SELECT, from the source tree: piped in,
+# where MariaDB's client reads SOURCE and MySQL's sends it to the server; and
+# typed at the prompt, where MySQL's client prints the binary answer as hex
+# unless started with the option the README gives it.
+check "README.md: the SOURCE line and the SELECT after it" 2 "${#typed[@]}"
+# shellcheck disable=SC2016  # the backquotes of the README's code span
+text_option=$(grep -o '`mysql --[a-z-]*`' "$root/README.md" | head -n 1 | tr -d '`')
+text_option=${text_option#mysql }
+# as_text SHOWN: whether the terminal showed ymdToDate(23, 1, 5) as text, as hex.
+as_text() {
+  echo "$(grep -q '| 2023-01-05 ' <<<"$1" && echo text) $(grep -q '| 0x323032332D30312D3035 ' <<<"$1" && echo hex)"
 }
+cd "$src"
+if [[ $kind == mysql-* ]]; then
+  rc=0
+  # shellcheck disable=SC2119  # the client as piped into, with no options
+  echo "${typed[0]}" | mysql 2>"$work/stderr" || rc=$?
+  check "SOURCE piped into mysql: error 1064" "1 yes" "$([ "$rc" -ne 0 ] && echo 1) $(grep -q \
+    "^ERROR 1064 (42000) at line 1: .* near 'SOURCE sql/install.sql" "$work/stderr" && echo yes)"
+  check "registered after SOURCE piped into mysql" NULL "$(registered "$first")"
+  shown=$(printf '%s\n' "${typed[@]}" | at_prompt)
+  check "registered by SOURCE at mysql's prompt" "$all" "$(registered "$first")"
+  check "ymdToDate at mysql's prompt" " hex" "$(as_text "$shown")"
+  shown=$(printf '%s\n' "${typed[1]}" | at_prompt "$text_option")
+  check "ymdToDate at the prompt of mysql $text_option" "text " "$(as_text "$shown")"
+else
+  run_block "sql:Use it in SQL" source
+  check "registered by SOURCE piped in" "$all" "$(registered "$first")"
+  run_block "Uninstall:1" server
+  cd "$src"
+  shown=$(printf '%s\n' "${typed[@]}" | at_prompt)
+  check "registered by SOURCE at the prompt" "$all" "$(registered "$first")"
+  check "ymdToDate at the prompt" "text " "$(as_text "$shown")"
+fi
+cd "$work"
+run_block "Uninstall:1" server
 "$server" stop "$first"
 scripts_at=/usr/share/loosetype
 remove_source_install
@@ -302,6 +379,11 @@ check "the source install's files after their removal" "" \
 run_block "Install into your own server:1" package
 installed=yes
 check "the package is installed" "install ok installed" "$(dpkg-query -W -f='${Status}' loosetype)"
+# The source install where the package holds the library: refused, nothing changed.
+run_block "inline:Upgrade" source "belongs to the Debian package loosetype, and is left as it is"
+check "the package's files after the refused source install" "" "$("${sudo[@]}" dpkg -V loosetype)"
+check "the source install's files after it was refused" "" \
+  "$(ls "$source_scripts" /usr/local/share/doc/loosetype 2>/dev/null || true)"
 start "$first"
 
 run_block "Register:1" server
@@ -352,7 +434,7 @@ else
   check "restored on the new server: the shop database" "$expected_shop" "$(shop "$new")"
 fi
 
-run_block "Uninstall:1" server refused
+run_block "Uninstall:1" server "not uninstalled: the functions are used by"
 check "registered after the refused uninstall" "$all" "$(registered "$first")"
 run_block "Uninstall:2" server
 check "registered after the uninstall anyway" NULL "$(registered "$first")"

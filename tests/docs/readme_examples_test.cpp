@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The README's examples as the test's input: every row of its tables of calls
-// and of IsDate's and IsNumeric's arguments, and every SELECT in its SQL
+// and of each one-argument function's arguments (under its heading), and every SELECT in its SQL
 // blocks that a comment line of answers follows, is run on the server and
 // compared with the answer the README gives. A wrong answer written into the
 // README fails here, naming its line.
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/client.h"
+#include "tests/support/functions.h"
 
 namespace {
 
@@ -56,6 +57,13 @@ std::vector<std::string> answersFor(const std::string &cell, std::size_t n) {
   if (spans.empty()) spans.push_back(cell.substr(0, cell.find(' ')));
   if (spans.size() == 1) spans.resize(n, spans[0]);
   return spans;
+}
+
+// Whether a heading names a function of one argument.
+bool takesOneArgument(const std::string &heading) {
+  for (const Function &f : FUNCTIONS)
+    if (heading == f.name) return f.arity == 1;
+  return false;
 }
 
 std::vector<Example> readmeExamples() {
@@ -111,7 +119,7 @@ std::vector<Example> readmeExamples() {
     std::vector<std::string> calls;
     if (table == "call") {
       calls = spans;
-    } else if (table == "argument" && (heading == "IsDate" || heading == "IsNumeric")) {
+    } else if (table == "argument" && takesOneArgument(heading)) {
       // A row of texts or of integers, each one argument to the heading's function.
       const bool integers = row[0].rfind("integer", 0) == 0;
       for (const std::string &value : spans)
@@ -142,5 +150,25 @@ TEST(Readme, EveryExampleAnswersAsTheReadmeSays) {
   }
   std::cout << examples.size() << " examples from README.md\n";
 }
+
+// Each function has its section, and examples there that the test runs.
+class ReadmeSection : public testing::TestWithParam<Function> {};
+
+TEST_P(ReadmeSection, HoldsExamplesOfTheFunction) {
+  const Function &f = GetParam();
+  std::ifstream in(std::string(LOOSETYPE_SOURCE_DIR) + "/README.md");
+  std::string line;
+  int section = 0;
+  for (int number = 1; std::getline(in, line) && section == 0; ++number)
+    if (line == std::string("### ") + f.name) section = number;
+  ASSERT_NE(section, 0) << "README.md has no section ### " << f.name;
+  int examples = 0;
+  for (const Example &example : readmeExamples())
+    examples += example.line > section &&
+                example.query.find(std::string(f.name) + "(") != std::string::npos;
+  EXPECT_GT(examples, 0) << "no example after ### " << f.name << " calls it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Functions, ReadmeSection, testing::ValuesIn(FUNCTIONS), FunctionName());
 
 }  // namespace

@@ -7,15 +7,21 @@
 # server started on the packaged plugin directory, where a virtual column, a
 # view and a DEFAULT use them; dpkg upgrades to the second while the server
 # has the library loaded, and the server keeps answering, with no signal in
-# its log, and answers after a restart with no re-registration; the packaged
+# its log, its mapped library the replaced file, and answers after a restart
+# with no re-registration, its mapped library the new file; the packaged
 # uninstall script removes the functions and dpkg removes the package.
 #   tests/package/package_test.sh WORK_DIR VERSION
+# with LOOSETYPE_SAMPLE_CALLS and LOOSETYPE_SAMPLE_ANSWERS in the environment,
+# each function's sample call as a SELECT's values and their answers,
+# space-separated (cmake/Functions.cmake; CTest sets them).
 # It needs root or sudo without a password (else it is skipped, code 77), and
 # leaves a loosetype package that it did not install alone (skipped too).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$1
 version=$2
+calls=${LOOSETYPE_SAMPLE_CALLS:?set by CTest}
+sample_answers=${LOOSETYPE_SAMPLE_ANSWERS:?set by CTest}
 plugins=/usr/lib/mysql/plugin
 . "$root/tests/support/checks.sh"
 package_rights package_test
@@ -42,12 +48,12 @@ sql() { "$root/scripts/server.sh" client "$server" --batch --skip-column-names "
 # view, and the defaults of a new row.
 answers() {
   sql -e "DELETE FROM up.d; INSERT INTO up.d (raw) VALUES ('x');
-          SELECT CONCAT_WS(' ', IsDate('2023-12-25'), IsNumeric(' -1.5e3 '), ymdToDate(23, 1, 5),
+          SELECT CONCAT_WS(' ', $calls,
             (SELECT GROUP_CONCAT(v ORDER BY raw) FROM up.t),
             (SELECT GROUP_CONCAT(v ORDER BY raw) FROM up.vw),
             (SELECT CONCAT_WS(' ', n, s) FROM up.d))"
 }
-expected="1 1 2023-01-05 1,0 1,0 1 2023-01-05"
+expected="$sample_answers 1,0 1,0 1 2023-01-05"
 
 first=$("$root/scripts/package.sh" "$version" "$work/build-1" | tail -n 1)
 second=$("$root/scripts/package.sh" "$version+1" "$work/build-2" | tail -n 1)
@@ -91,16 +97,26 @@ sql -e "CREATE DATABASE up;
                            s VARCHAR(10) DEFAULT (ymdToDate(23, 1, 5)))"
 check "answers after install" "$expected" "$(answers)"
 
+# Which file the server runs, as its mapped library shows: the one dpkg
+# replaced while a mapping of it ends in (deleted), else the one in place.
+loaded() {
+  local maps
+  maps=$(grep "$plugins/loosetype\.so" "/proc/$(cat "$server/mysqld.pid")/maps") || { echo none && return; }
+  if grep -q '(deleted)$' <<<"$maps"; then echo replaced; else echo "in place"; fi
+}
 pid=$(cat "$server/mysqld.pid")
 inode=$(stat -c %i "$plugins/loosetype.so")
+check "the server's library before the upgrade" "in place" "$(loaded)"
 "${sudo[@]}" dpkg -i "$second" >/dev/null
 check "upgraded version" "$version+1" "$(dpkg-query -W -f='${Version}' loosetype)"
 check "dpkg put a new file in place" yes "$([ "$(stat -c %i "$plugins/loosetype.so")" != "$inode" ] && echo yes)"
 check "answers after the upgrade, from the loaded library" "$expected" "$(answers)"
 check "the same server process" yes "$(kill -0 "$pid" 2>/dev/null && echo yes)"
+check "the server's library after the upgrade" replaced "$(loaded)"
 "$root/scripts/server.sh" stop "$server"
 "$root/scripts/server.sh" start "$server" "$plugins"
 check "answers after a restart, from the new file" "$expected" "$(answers)"
+check "the server's library after a restart" "in place" "$(loaded)"
 
 sql -e "DROP DATABASE up"
 # The uninstall refuses while another client is connected, as the last

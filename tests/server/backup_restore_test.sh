@@ -153,9 +153,11 @@ fi
 whole=$work/whole
 fresh "$whole"
 sql "$whole" <"$root/sql/install.sql"
+registered() { sql "$whole" -N -e "SELECT GROUP_CONCAT(name ORDER BY name) FROM mysql.func"; }
+but_is_date=$(registered | tr , '\n' | grep -vx IsDate | paste -sd ,)
 sql "$whole" --force <"$work/shop.sql" 2>/dev/null || true
-check "registered first, a dump in one piece drops the loadable IsDate" "IsNumeric,ymdToDate" \
-  "$(sql "$whole" -N -e "SELECT GROUP_CONCAT(name ORDER BY name) FROM mysql.func")"
+check "registered first, a dump in one piece drops the loadable IsDate alone" "$but_is_date" \
+  "$(registered)"
 
 # The order that works: the routines, the registration, the rest. Registered
 # with install.sql (on MariaDB the plain --system=udfs dump then fails with

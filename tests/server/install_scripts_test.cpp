@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/client.h"
+#include "tests/support/functions.h"
 
 namespace {
 
@@ -87,37 +88,6 @@ TEST_F(InstallScripts, StoredFunctionsOfTheSameNamesSurviveEveryRun) {
       EXPECT_EQ(fresh.value("SELECT IsDate('2023-12-25')"), "42");
     }
   }
-}
-
-// Install registers what is missing beside a registration it did not make,
-// keeps that one as it is, and ends in an error naming it.
-TEST_F(InstallScripts, InstallKeepsAnotherRegistrationAndNamesIt) {
-  const struct {
-    const char *registration;
-    const char *kept;  // the name, and what mysql.func then holds for it
-  } cases[] = {
-      {"CREATE FUNCTION ymdToDate RETURNS INTEGER SONAME 'loosetype.so'", "ymdToDate 2"},
-      {"CREATE FUNCTION IsDate RETURNS STRING SONAME 'loosetype.so'", "IsDate 0"},
-  };
-  Connection sql;
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.registration);
-    uninstallAlone(sql, true);
-    sql.query(c.registration);
-    const std::string name = std::string(c.kept).substr(0, std::string(c.kept).find(' '));
-    const ClientRun run = runScript("install.sql");
-    EXPECT_NE(run.status, 0);
-    EXPECT_NE(run.output.find("loosetype: other registration kept: " + name), std::string::npos)
-        << run.output;
-    EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func"), FUNCTION_COUNT)
-        << "the others are registered";
-    EXPECT_EQ(
-        sql.value("SELECT CONCAT(name, ' ', ret) FROM mysql.func WHERE name = '" + name + "'"),
-        c.kept);
-  }
-  uninstallAlone(sql, true);
-  EXPECT_EQ(runScript("install.sql").status, 0);
-  EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
 }
 
 // Each kind of object that can call the functions stops the uninstall, which
@@ -212,11 +182,6 @@ TEST_F(InstallScripts, UninstallRefusesForACallHoweverItIsWritten) {
   const auto put = [](std::string text, const std::string &what) {
     return text.replace(text.find('@'), 1, what);
   };
-  std::vector<std::string> names;
-  for (std::size_t at = 0, comma; at <= ALL_FUNCTIONS.size(); at = comma + 1) {
-    comma = std::min(ALL_FUNCTIONS.find(',', at), ALL_FUNCTIONS.size());
-    names.push_back(ALL_FUNCTIONS.substr(at, comma - at));
-  }
   {
     Connection sql;
     sql.query(sqlScript("install.sql"));
@@ -225,7 +190,7 @@ TEST_F(InstallScripts, UninstallRefusesForACallHoweverItIsWritten) {
   std::size_t next_name = 0;
   for (const auto &form : forms) {
     for (std::size_t kind = 0; kind < std::size(kinds); ++kind) {
-      const std::string call = put(form.call, names[next_name++ % names.size()]);
+      const std::string call = put(form.call, FUNCTIONS[next_name++ % FUNCTIONS.size()].name);
       const std::string create = put(kinds[kind], call);
       SCOPED_TRACE(create);
       {
@@ -252,46 +217,67 @@ TEST_F(InstallScripts, UninstallRefusesForACallHoweverItIsWritten) {
   }
 }
 
+// Each function registered otherwise before install.sql runs.
+class InstallScriptsOfEach : public InstallScripts,
+                             public ::testing::WithParamInterface<Function> {};
+INSTANTIATE_TEST_SUITE_P(Functions, InstallScriptsOfEach, ::testing::ValuesIn(FUNCTIONS),
+                         FunctionName());
+
+// Install registers what is missing beside a registration of the library's
+// with another return type, keeps that one as it is, and ends in an error
+// naming it. mysql.func stores RETURNS INTEGER as 2 and STRING as 0.
+TEST_P(InstallScriptsOfEach, InstallKeepsAnotherReturnTypeAndNamesIt) {
+  const Function &f = GetParam();
+  const bool text = f.returns == Returns::STRING;
+  const std::string name = f.name;
+  Connection sql;
+  uninstallAlone(sql, true);
+  sql.query("CREATE FUNCTION " + name + " RETURNS " + (text ? "INTEGER" : "STRING") +
+            " SONAME 'loosetype.so'");
+  const ClientRun run = runScript("install.sql");
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.output.find("loosetype: other registration kept: " + name), std::string::npos)
+      << run.output;
+  EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func"), FUNCTION_COUNT)
+      << "the others are registered";
+  EXPECT_EQ(sql.value("SELECT ret FROM mysql.func WHERE name = '" + name + "'"), text ? "2" : "0");
+  uninstallAlone(sql, true);
+  EXPECT_EQ(runScript("install.sql").status, 0);
+  EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
+}
+
 // The server compares function names in any letter case, mysql.func in
-// binary: another library's registration of a name in capitals is the same
+// binary: another library's registration of the name in capitals is the same
 // function. Install keeps it, registers the others and names it; the
-// function answers from that library; the uninstall drops it with the rest
-// (as the README's way to replace a registration has it), and install then
-// registers the set.
-TEST_F(InstallScripts, ANameRegisteredInAnotherLetterCaseIsTheSameFunction) {
-  std::string plugins;
+// function answers from that library (9, to any arguments); the uninstall
+// drops it with the rest (as the README's way to replace a registration has
+// it), and install then registers the set.
+TEST_P(InstallScriptsOfEach, ANameRegisteredInCapitalsIsTheSameFunction) {
+  const Function &f = GetParam();
+  std::string capitals = f.name;
+  for (char &c : capitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   {
     Connection sql;
-    plugins = *sql.value("SELECT @@plugin_dir");
+    const std::filesystem::path other =
+        std::filesystem::path(*sql.value("SELECT @@plugin_dir")) / "other_case.so";
+    if (!std::filesystem::exists(other)) std::filesystem::copy_file(LOOSETYPE_OTHER_CASE, other);
+    uninstallAlone(sql, true);
+    sql.query("CREATE FUNCTION " + capitals + " RETURNS INTEGER SONAME 'other_case.so'");
   }
-  const std::filesystem::path other = std::filesystem::path(plugins) / "other_case.so";
-  if (!std::filesystem::exists(other)) std::filesystem::copy_file(LOOSETYPE_OTHER_CASE, other);
-  for (std::size_t at = 0, comma; at <= ALL_FUNCTIONS.size(); at = comma + 1) {
-    comma = std::min(ALL_FUNCTIONS.find(',', at), ALL_FUNCTIONS.size());
-    const std::string name = ALL_FUNCTIONS.substr(at, comma - at);
-    std::string capitals = name;
-    for (char &c : capitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    SCOPED_TRACE(capitals);
-    {
-      Connection sql;
-      uninstallAlone(sql, true);
-      sql.query("CREATE FUNCTION " + capitals + " RETURNS INTEGER SONAME 'other_case.so'");
-    }
-    const ClientRun run = runScript("install.sql");
-    EXPECT_NE(run.status, 0);
-    EXPECT_NE(run.output.find("loosetype: other registration kept: " + capitals), std::string::npos)
-        << run.output;
-    {
-      Connection sql;
-      EXPECT_EQ(registered(sql), allFunctionsBut(name));
-      EXPECT_EQ(sql.value("SELECT " + name + "('2023-12-25')"), "9");
-    }
-    EXPECT_EQ(runScript(uninstallScript(), "", UNTIL_ALONE).status, 0);
+  const ClientRun run = runScript("install.sql");
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.output.find("loosetype: other registration kept: " + capitals), std::string::npos)
+      << run.output;
+  {
     Connection sql;
-    EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func"), "0");
-    EXPECT_EQ(runScript("install.sql").status, 0);
-    EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
+    EXPECT_EQ(registered(sql), allFunctionsBut(f.name));
+    EXPECT_EQ(sql.value("SELECT " + f.call()), "9");
   }
+  EXPECT_EQ(runScript(uninstallScript(), "", UNTIL_ALONE).status, 0);
+  Connection sql;
+  EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func"), "0");
+  EXPECT_EQ(runScript("install.sql").status, 0);
+  EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
 }
 
 // Whether the client's output is a refusal for connected sessions that names

@@ -17,6 +17,7 @@
 
 #include "tests/support/call.h"
 #include "tests/support/client.h"
+#include "tests/support/entry_table.h"
 #include "tests/support/under_load.h"
 
 namespace {
@@ -118,20 +119,32 @@ std::string literal(const std::optional<long long> &v) { return v ? std::to_stri
 Arg arg(const std::optional<std::string> &v) { return v ? Text(*v) : Null(); }
 Arg arg(const std::optional<long long> &v) { return v ? Int(*v) : Null(host::INT_RESULT); }
 
-const char *const SCAN =
-    "SELECT IsDate(s), IsNumeric(s), IsDate(n), IsNumeric(n), ymdToDate(y, m, d),"
-    " ymdToDate(yi, mi, di), ymdToDate(y, mi, d) FROM loosetype_test.mixed ORDER BY id";
+// Every function with the text column, then the number column, in each of
+// its places; then ymdToDate with date parts as texts, as integers, and mixed.
+std::string scanOf() {
+  std::string columns;
+  for (const Function &f : FUNCTIONS)
+    for (const char *column : {"s", "n"}) {
+      std::string call = std::string(f.name) + "(" + column;
+      for (unsigned place = 1; place < f.arity; ++place) call += std::string(", ") + column;
+      columns += call + "), ";
+    }
+  return "SELECT " + columns +
+         "ymdToDate(y, m, d), ymdToDate(yi, mi, di), ymdToDate(y, mi, d)"
+         " FROM loosetype_test.mixed ORDER BY id";
+}
+const std::string SCAN = scanOf();
 
 // What the scan must answer, from the library called directly.
 Row expectedRow(const Values &v) {
-  auto number = [](long long answer) { return std::optional<std::string>(std::to_string(answer)); };
-  return {number(callIsDate(arg(v.s))),
-          number(callIsNumeric(arg(v.s))),
-          number(callIsDate(arg(v.n))),
-          number(callIsNumeric(arg(v.n))),
-          callYmdToDate(arg(v.y), arg(v.m), arg(v.d)),
-          callYmdToDate(arg(v.yi), arg(v.mi), arg(v.di)),
-          callYmdToDate(arg(v.y), arg(v.mi), arg(v.d))};
+  Row row;
+  for (const Function &f : FUNCTIONS)
+    for (const Arg &a : {arg(v.s), arg(v.n)})
+      row.push_back(answerOf(f, std::vector<Arg>(f.arity, a)));
+  row.push_back(callYmdToDate(arg(v.y), arg(v.m), arg(v.d)));
+  row.push_back(callYmdToDate(arg(v.yi), arg(v.mi), arg(v.di)));
+  row.push_back(callYmdToDate(arg(v.y), arg(v.mi), arg(v.d)));
+  return row;
 }
 
 class MixedRows : public ::testing::Test {
@@ -233,12 +246,12 @@ TEST_F(MixedRows, InstallRunAgainUnderLoadChangesNoAnswer) {
 // 1,024 bytes on MySQL).
 // Callers scan the first 500 rows, so that they come and go often.
 const std::string CALLER_SCAN =
-    std::string(SCAN).replace(std::string(SCAN).find(" ORDER BY"), 0, " WHERE id < 500");
+    std::string(SCAN).replace(SCAN.find(" ORDER BY"), 0, " WHERE id < 500");
 
 std::vector<std::string> hiddenScans() {
   std::string commented = CALLER_SCAN;
-  for (const char *name : {"IsDate(", "IsNumeric(", "ymdToDate("}) {
-    const std::string bare = name;
+  for (const Function &f : FUNCTIONS) {
+    const std::string bare = std::string(f.name) + "(";
     const std::string hidden = bare.substr(0, bare.size() - 1) + "/**/(";
     for (std::size_t at = commented.find(bare); at != std::string::npos;
          at = commented.find(bare, at + hidden.size()))

@@ -18,15 +18,22 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/client.h"
+#include "tests/support/functions.h"
 
 namespace {
 
 using namespace loosetype::test;
 
-// The answers of a direct call of each function and of the view's rows: the
-// library's, then the variant's.
-const char *const REAL = "1 1 2023-01-05 1,0";
-const char *const VARIANT = "7 7 variant 7,7";
+// The answers of each function's sample call (tests/support/functions.h)
+// and of the view's rows: the library's, then the variant's, whose numbers
+// are 7 and texts 'variant'.
+std::string variantAnswers() {
+  std::string answers;
+  for (const Function &f : FUNCTIONS) answers += f.returns == Returns::STRING ? "variant " : "7 ";
+  return answers;
+}
+const std::string REAL = sampleAnswers() + " 1,0";
+const std::string VARIANT = variantAnswers() + "7,7";
 // On MariaDB, then the virtual column's rows and a new row's two defaults.
 const char *const REAL_IN_TABLES = " 1,0 1 2023-01-05";
 const char *const VARIANT_IN_TABLES = " 7,7 7 variant";
@@ -44,7 +51,7 @@ std::string library() {
 
 std::string expected(bool variant) {
   if (onMySql) return variant ? VARIANT : REAL;
-  return std::string(variant ? VARIANT : REAL) + (variant ? VARIANT_IN_TABLES : REAL_IN_TABLES);
+  return (variant ? VARIANT : REAL) + (variant ? VARIANT_IN_TABLES : REAL_IN_TABLES);
 }
 
 // Puts a library into the plugin directory as loosetype.so the way the
@@ -62,9 +69,8 @@ void putInPlace(const std::string &from_path, const std::string &plugins) {
 
 // What each kind of object answers, space-separated (see REAL).
 std::string answers(Connection &sql) {
-  std::string select =
-      "SELECT CONCAT_WS(' ', IsDate('2023-12-25'), IsNumeric('12'), ymdToDate(23, 1, 5),"
-      " (SELECT GROUP_CONCAT(v ORDER BY raw) FROM loosetype_upgrade.vw)";
+  std::string select = "SELECT CONCAT_WS(' ', " + sampleCalls() +
+                       ", (SELECT GROUP_CONCAT(v ORDER BY raw) FROM loosetype_upgrade.vw)";
   if (!onMySql) {
     sql.query(
         "DELETE FROM loosetype_upgrade.d; INSERT INTO loosetype_upgrade.d (raw) VALUES ('x')");

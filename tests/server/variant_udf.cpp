@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// Another build of loosetype.so for the upgrade tests: the same three
-// functions, whose answers tell it from the real library (IsDate and
-// IsNumeric answer 7, ymdToDate 'variant'), so that a test sees which file the
+// Another build of loosetype.so for the upgrade tests: the same functions
+// (cmake/Functions.cmake), whose answers tell it from the real library (7 for
+// a number, 'variant' for a text), so that a test sees which file the
 // server's code comes from.
 #include <cstring>
 
@@ -12,33 +12,29 @@
 using host::UDF_ARGS;
 using host::UDF_INIT;
 
+// Each function's row function, by what it returns.
+#define LOOSETYPE_VARIANT_INTEGER(NAME) \
+  LOOSETYPE_EXPORT long long NAME(UDF_INIT *, UDF_ARGS *, char *, char *) { return 7; }
+#define LOOSETYPE_VARIANT_REAL(NAME) \
+  LOOSETYPE_EXPORT double NAME(UDF_INIT *, UDF_ARGS *, char *, char *) { return 7; }
+#define LOOSETYPE_VARIANT_STRING(NAME)                                                     \
+  LOOSETYPE_EXPORT char *NAME(UDF_INIT *, UDF_ARGS *, char *result, unsigned long *length, \
+                              char *is_null, char *) {                                     \
+    std::memcpy(result, "variant", 7);                                                     \
+    *length = 7;                                                                           \
+    *is_null = 0;                                                                          \
+    return result;                                                                         \
+  }
+
 extern "C" {
 
-LOOSETYPE_EXPORT bool IsDate_init(UDF_INIT *initid, UDF_ARGS *args, char *message) {
-  return loosetype::declareAnswer(initid, args, 1, 0, 1, "Wrong number of arguments to IsDate.",
-                                  message);
-}
-LOOSETYPE_EXPORT long long IsDate(UDF_INIT *, UDF_ARGS *, char *, char *) { return 7; }
-LOOSETYPE_EXPORT void IsDate_deinit(UDF_INIT *) {}
-
-LOOSETYPE_EXPORT bool IsNumeric_init(UDF_INIT *initid, UDF_ARGS *args, char *message) {
-  return loosetype::declareAnswer(initid, args, 1, 0, 1, "Wrong number of arguments to IsNumeric.",
-                                  message);
-}
-LOOSETYPE_EXPORT long long IsNumeric(UDF_INIT *, UDF_ARGS *, char *, char *) { return 7; }
-LOOSETYPE_EXPORT void IsNumeric_deinit(UDF_INIT *) {}
-
-LOOSETYPE_EXPORT bool ymdToDate_init(UDF_INIT *initid, UDF_ARGS *args, char *message) {
-  return loosetype::declareAnswer(initid, args, 3, 1, 10, "Wrong number of arguments to ymdToDate.",
-                                  message);
-}
-LOOSETYPE_EXPORT char *ymdToDate(UDF_INIT *, UDF_ARGS *, char *result, unsigned long *length,
-                                 char *is_null, char *) {
-  std::memcpy(result, "variant", 7);
-  *length = 7;
-  *is_null = 0;
-  return result;
-}
-LOOSETYPE_EXPORT void ymdToDate_deinit(UDF_INIT *) {}
+#define LOOSETYPE_FUNCTION(NAME, RETURNS, ARITY, MAYBE_NULL, MAX_LENGTH, SAMPLE, ANSWER) \
+  LOOSETYPE_EXPORT bool NAME##_init(UDF_INIT *initid, UDF_ARGS *args, char *message) {   \
+    return loosetype::declareAnswer(initid, args, ARITY, MAYBE_NULL, MAX_LENGTH,         \
+                                    "Wrong number of arguments to " #NAME ".", message); \
+  }                                                                                      \
+  LOOSETYPE_VARIANT_##RETURNS(NAME) LOOSETYPE_EXPORT void NAME##_deinit(UDF_INIT *) {}
+#include "loosetype_functions.def"
+#undef LOOSETYPE_FUNCTION
 
 }  // extern "C"

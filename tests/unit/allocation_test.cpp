@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/call.h"
+#include "tests/support/entry_table.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__SANITIZE_HWADDRESS__)
 #define LOOSETYPE_SANITIZER_ALLOCATOR 1
@@ -152,7 +153,10 @@ TEST(Allocation, TheCountSeesAllocations) {
   allocations = 0;
 }
 
-TEST(Allocation, RowFunctionsAllocateNothing) {
+class RowFunction : public testing::TestWithParam<Function> {};
+
+TEST_P(RowFunction, AllocatesNothing) {
+  const Function &f = GetParam();
   // Arguments that take every path of every function.
   std::vector<Arg> arguments;
   for (const char *text : {"2023-12-25", "2023/12-25",  " 12/25/23 ",
@@ -176,29 +180,39 @@ TEST(Allocation, RowFunctionsAllocateNothing) {
   for (Arg other : {Real(1.5), Decimal("12.5"), Typed(host::ROW_RESULT), Typed(99), Null()})
     arguments.push_back(other);
 
-  // The records are built before counting starts; the calls alone are counted.
-  std::vector<Call> singles, triples;
+  // The records are built before counting starts; the calls alone are
+  // counted. Each argument in every place, and in each place beside others.
+  std::vector<Call> calls;
   for (const Arg &a : arguments) {
-    singles.emplace_back(std::vector<Arg>{a});
-    for (const Arg &b : {Int(12), Text(" 1")}) triples.emplace_back(std::vector<Arg>{a, b, a});
+    calls.emplace_back(std::vector<Arg>(f.arity, a));
+    for (unsigned place = 0; place < f.arity && f.arity > 1; ++place)
+      for (const Arg &b : {Int(12), Text(" 1")}) {
+        std::vector<Arg> list(f.arity, b);
+        list[place] = a;
+        calls.emplace_back(list);
+      }
   }
+  const EntryPoints &e = entryPointsOf(f);
   host::UDF_INIT init{};
-  char result[RESULT_SIZE], is_null, error;
+  char is_null, error;
   unsigned long length;
+  std::string result(f.max_length + 1, '#');
   long long sum = 0;
 
   allocations = 0;
   counting = true;
-  for (Call &call : singles) {
-    sum += IsDate(&init, call.args(), &is_null, &error);
-    sum += IsNumeric(&init, call.args(), &is_null, &error);
+  for (Call &call : calls) {
+    if (e.integer != nullptr) sum += e.integer(&init, call.args(), &is_null, &error) != 0;
+    if (e.real != nullptr) sum += e.real(&init, call.args(), &is_null, &error) != 0;
+    if (e.string != nullptr)
+      sum += e.string(&init, call.args(), &result[0], &length, &is_null, &error) != nullptr;
   }
-  for (Call &call : triples)
-    sum += ymdToDate(&init, call.args(), result, &length, &is_null, &error) != nullptr;
   counting = false;
 
   EXPECT_EQ(allocations, 0);
   EXPECT_GT(sum, 0);  // the calls were made
 }
+
+INSTANTIATE_TEST_SUITE_P(Functions, RowFunction, testing::ValuesIn(FUNCTIONS), FunctionName());
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <mysql.h>
 
+#include "tests/support/functions.h"
+
 namespace {
 
 HMODULE dll = nullptr;
@@ -97,15 +99,29 @@ TEST(Dll, ReadsEachOfThreeLengths) {
   entry<void (*)(UDF_INIT *)>("ymdToDate_deinit")(&init);
 }
 
-TEST(Dll, InitialisersRefuseAWrongCount) {
-  for (const char *name : {"IsDate_init", "IsNumeric_init", "ymdToDate_init"}) {
-    Records records({{"1", 1}, {"2", 1}, {"3", 1}, {"4", 1}});
+// Each function's three entry points, by their plain names: its initialiser
+// takes its count of arguments and refuses one more.
+class DllFunction : public testing::TestWithParam<loosetype::test::Function> {};
+
+TEST_P(DllFunction, ExportsItsEntryPoints) {
+  const loosetype::test::Function &f = GetParam();
+  const std::string name = f.name;
+  EXPECT_NE(GetProcAddress(dll, name.c_str()), nullptr) << name;
+  for (unsigned count : {f.arity, f.arity + 1}) {
+    Records records(std::vector<std::pair<std::string, unsigned long>>(count, {"1", 1}));
     UDF_INIT init{};
     char message[MYSQL_ERRMSG_SIZE] = "";
-    EXPECT_NE(entry<Init>(name)(&init, &records.args, message), 0) << name;
-    EXPECT_EQ(std::strncmp(message, "Wrong number of arguments to ", 29), 0) << message;
+    const bool refused = entry<Init>((name + "_init").c_str())(&init, &records.args, message) != 0;
+    EXPECT_EQ(refused, count != f.arity) << name << " with " << count;
+    if (refused)
+      EXPECT_EQ(std::string(message), "Wrong number of arguments to " + name + ".");
+    else
+      entry<void (*)(UDF_INIT *)>((name + "_deinit").c_str())(&init);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Functions, DllFunction, testing::ValuesIn(loosetype::test::FUNCTIONS),
+                         loosetype::test::FunctionName());
 
 // The two helpers, by their C++ names.
 TEST(Dll, ExportsTheHelpers) {

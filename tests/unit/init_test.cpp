@@ -1,66 +1,55 @@
 // SPDX-License-Identifier: Apache-2.0
 // The initialisers: the argument count, the declared answers and the messages.
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "common/host.h"
 #include "common/initialiser.h"
-#include "tests/support/call.h"
+#include "tests/support/entry_table.h"
 
 namespace {
 
 using namespace loosetype::test;
 
-struct Function {
-  const char *name;
-  bool (*init)(host::UDF_INIT *, host::UDF_ARGS *, char *);
-  void (*deinit)(host::UDF_INIT *);
-  unsigned arity;
-  char maybe_null;
-  unsigned long max_length;
-};
+class Initialiser : public testing::TestWithParam<Function> {};
 
-const Function functions[] = {
-    {"IsDate", IsDate_init, IsDate_deinit, 1, 0, 1},
-    {"IsNumeric", IsNumeric_init, IsNumeric_deinit, 1, 0, 1},
-    {"ymdToDate", ymdToDate_init, ymdToDate_deinit, 3, 1, 10},
-};
+TEST_P(Initialiser, AcceptsItsArityWithoutLookingAtTypes) {
+  const Function &f = GetParam();
+  const EntryPoints &e = entryPointsOf(f);
+  // Types the row functions turn away are still fine here.
+  Call call(std::vector<Arg>(f.arity, Typed(77)));
+  host::UDF_INIT init{};
+  init.maybe_null = 'u';
+  init.decimals = 31;
+  init.const_item = 'c';
+  char message[loosetype::MESSAGE_SIZE];
+  std::memset(message, '#', sizeof message);
+  EXPECT_FALSE(e.init(&init, call.args(), message));
+  EXPECT_EQ(init.maybe_null, f.maybe_null);
+  EXPECT_EQ(init.max_length, f.max_length);
+  EXPECT_EQ(init.decimals, 31u);
+  EXPECT_EQ(init.const_item, 'c');
+  EXPECT_EQ(message[0], '#');
+  e.deinit(&init);
+}
 
-TEST(Initialisers, AcceptTheirArityWithoutLookingAtTypes) {
-  for (const Function &f : functions) {
-    // Types the row functions turn away are still fine here.
-    Call call(std::vector<Arg>(f.arity, Typed(77)));
+TEST_P(Initialiser, RefusesAnyOtherCountWithItsMessage) {
+  const Function &f = GetParam();
+  for (unsigned count : {0u, 1u, 2u, 3u, 4u, f.arity + 1, 255u}) {
+    if (count == f.arity) continue;
+    Call call(std::vector<Arg>(count, Int(1)));
     host::UDF_INIT init{};
-    init.maybe_null = 'u';
-    init.decimals = 31;
-    init.const_item = 'c';
-    char message[loosetype::MESSAGE_SIZE];
-    std::memset(message, '#', sizeof message);
-    EXPECT_FALSE(f.init(&init, call.args(), message)) << f.name;
-    EXPECT_EQ(init.maybe_null, f.maybe_null) << f.name;
-    EXPECT_EQ(init.max_length, f.max_length) << f.name;
-    EXPECT_EQ(init.decimals, 31u) << f.name;
-    EXPECT_EQ(init.const_item, 'c') << f.name;
-    EXPECT_EQ(message[0], '#') << f.name;
-    f.deinit(&init);
+    // Exactly the buffer the message may fill, so a longer one is caught.
+    std::unique_ptr<char[]> message(new char[loosetype::MESSAGE_SIZE]);
+    EXPECT_TRUE(entryPointsOf(f).init(&init, call.args(), message.get())) << count;
+    EXPECT_EQ(std::string(message.get()),
+              std::string("Wrong number of arguments to ") + f.name + ".");
   }
 }
 
-TEST(Initialisers, RefuseAnyOtherCountWithTheirMessage) {
-  for (const Function &f : functions) {
-    for (unsigned count : {0u, 1u, 2u, 3u, 4u, 255u}) {
-      if (count == f.arity) continue;
-      Call call(std::vector<Arg>(count, Int(1)));
-      host::UDF_INIT init{};
-      // Exactly the buffer the message may fill, so a longer one is caught.
-      std::unique_ptr<char[]> message(new char[loosetype::MESSAGE_SIZE]);
-      EXPECT_TRUE(f.init(&init, call.args(), message.get())) << f.name;
-      EXPECT_EQ(std::string(message.get()),
-                std::string("Wrong number of arguments to ") + f.name + ".");
-    }
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Functions, Initialiser, testing::ValuesIn(FUNCTIONS), FunctionName());
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // IsDate: the accepted forms, the calendar, and every type code.
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,29 @@ TEST(IsDate, TheCalendar) {
       {Text("1752-12-31"), 0},
       {Text("10000-01-01"), 0},
   });
+}
+
+// Every form that holds a two-digit year widens it the same way, whichever
+// path reads the form. Only the leap day of the year 00 tells the 2000s from
+// the 1900s (a century apart the other years agree on every day), so every
+// two-digit year's last days of every month are asked, in each form.
+TEST(IsDate, EveryFormWidensATwoDigitYearAlike) {
+  constexpr int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  for (int yy = 0; yy < 100; ++yy) {
+    const int year = yy <= 40 ? 2000 + yy : 1900 + yy;
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    for (int month = 1; month <= 12; ++month) {
+      for (int day = 28; day <= 31; ++day) {
+        const long long answer = day <= DAYS[month - 1] + (month == 2 && leap);
+        char mm_dd_yy[9], m_dd_yy[9], yymmdd[7];
+        std::snprintf(mm_dd_yy, sizeof mm_dd_yy, "%02d/%02d/%02d", month, day, yy);
+        std::snprintf(m_dd_yy, sizeof m_dd_yy, "%d-%02d.%02d", month, day, yy);
+        std::snprintf(yymmdd, sizeof yymmdd, "%02d%02d%02d", yy, month, day);
+        for (const char *text : {mm_dd_yy, m_dd_yy, yymmdd})
+          EXPECT_EQ(callIsDate(Text(text)), answer) << '"' << text << '"';
+      }
+    }
+  }
 }
 
 TEST(IsDate, WhiteSpaceAndTheWindow) {
