@@ -22,3 +22,10 @@ foreach(_entry ${LOOSETYPE_FUNCTIONS})
 endforeach()
 list(APPEND LOOSETYPE_EXPORTED_SYMBOLS ${LOOSETYPE_EXPORTED_HELPERS})
 list(LENGTH LOOSETYPE_EXPORTED_SYMBOLS LOOSETYPE_EXPORT_COUNT)
+# The names as a C++ program that reaches the server sees them: one text,
+# comma-separated, in the order mysql.func's binary collation sorts them
+# (tests/support/client.h's ALL_FUNCTIONS, for the tests and the benchmarks).
+set(LOOSETYPE_FUNCTIONS_DEFINITION ${LOOSETYPE_FUNCTION_NAMES})
+list(SORT LOOSETYPE_FUNCTIONS_DEFINITION)
+list(JOIN LOOSETYPE_FUNCTIONS_DEFINITION "," LOOSETYPE_FUNCTIONS_DEFINITION)
+set(LOOSETYPE_FUNCTIONS_DEFINITION "LOOSETYPE_FUNCTIONS=\"${LOOSETYPE_FUNCTIONS_DEFINITION}\"")

@@ -4,11 +4,16 @@
 # runs the tests. Each build has a folder of its own beside build/.
 #   scripts/test.sh                               unit, server, docs, clients, cluster,
 #                                                 cluster-mysql and package tests (build/), the
-#                                                 server tests on every server
+#                                                 server tests on every server, side by side;
+#                                                 all but the stress label
 #   scripts/test.sh unit|server|docs|clients|cluster|cluster-mysql|package   one label of them;
 #                                                 server is this machine's MariaDB, cluster its
 #                                                 replication and Galera, cluster-mysql MySQL
 #                                                 9.7's replication and Group Replication
+#   scripts/test.sh stress                        the server suite's long load and race loops,
+#                                                 on every server
+#   scripts/test.sh bench [CALLS [ROUNDS [ROWS]]] scripts/bench.sh, with small counts
+#                                                 (1000 3 10000) unless given
 #   scripts/test.sh mariadb-11.8|mysql-9.7        the server tests on that server (in a Debian root)
 #   scripts/test.sh foreign                       the server tests on Debian 12's MariaDB for arm64
 #                                                 and s390x, under qemu-user
@@ -52,7 +57,42 @@ tests() {
   need_locales
   build "$root/build" -DLOOSETYPE_TESTS=ON
   # A label matches whole: cluster is not cluster-mysql.
-  ctest --test-dir "$root/build" --output-on-failure ${1:+-L "^$1\$"}
+  local labels=(-LE '^stress$')
+  [ -z "${1:-}" ] || labels=(-L "^$1\$")
+  run_ctest --test-dir "$root/build" "${labels[@]}"
+}
+
+# run_ctest ARGS...: ctest, test_jobs tests side by side, a failed test's
+# output shown; while tests run, a line each minute names those still
+# running and for how long the run has taken.
+run_ctest() {
+  local out status=0 started=$SECONDS next=$((SECONDS + 60))
+  out=$(mktemp)
+  ctest --output-on-failure --parallel "$test_jobs" "$@" >"$out" 2>&1 &
+  local pid=$!
+  tail -n +1 -f --pid="$pid" "$out" &
+  local tail_pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    sleep 1
+    [ "$SECONDS" -ge "$next" ] || continue
+    next=$((SECONDS + 60))
+    echo "== $(((SECONDS - started) / 60)) min; running: $(running_tests "$out")"
+  done
+  wait "$pid" || status=$?
+  wait "$tail_pid" || true
+  rm -f "$out"
+  return "$status"
+}
+
+# running_tests LOG: the tests that CTest's output LOG shows started and not
+# yet ended.
+running_tests() {
+  local ended
+  ended=$(sed -n 's/^ *[0-9]*\/[0-9]* *Test *#\([0-9]*\):.*/\1/p' "$1")
+  sed -n 's/^ *Start *\([0-9]*\): *\(.*\)/\1 \2/p' "$1" |
+    while read -r number name; do
+      grep -qx "$number" <<<"$ended" || printf '%s ' "$name"
+    done
 }
 
 # The library alone in each build type with each compiler, its dynamic
@@ -274,9 +314,10 @@ cross() {
 
 case "${1:-}" in
   "") tests ;;
-  unit | server | docs | clients | cluster | cluster-mysql | package | mariadb-11.8 | mysql-9.7 | foreign)
+  unit | server | docs | clients | cluster | cluster-mysql | package | mariadb-11.8 | mysql-9.7 | foreign | stress)
     tests "$1"
     ;;
+  bench) "$root/scripts/bench.sh" "${2:-1000}" "${3:-3}" "${4:-10000}" ;;
   exports) exports ;;
   sanitizers) sanitizers ;;
   sanitized-server) sanitized_server ;;
