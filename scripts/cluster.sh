@@ -141,6 +141,7 @@ start_node() {
   shift 2
   local home="$dir/$node" cnf
   cnf=$(config "$dir" "$node")
+  echo "cluster.sh: starting $node in $dir" >&2
   if [ ! -d "$home/data/mysql" ]; then
     install_db "$dir" "$node" >"$home/install.log" 2>&1 || {
       echo "cluster.sh: the data directory of $node was not made; the end of its logs:" >&2
