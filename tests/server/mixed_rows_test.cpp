@@ -189,8 +189,8 @@ TEST_F(MixedRows, ManyConnectionsAtOnceGiveIdenticalAnswers) {
   for (int t = 0; t < CONNECTIONS; ++t) {
     threads.emplace_back([&, t] {
       try {
-        Connection sql;
-        for (int scan = 0; scan < SCANS; ++scan) mismatches[t] += sql.query(SCAN) != expected;
+        const auto sql = connectWithin([] { return std::make_unique<Connection>(); });
+        for (int scan = 0; scan < SCANS; ++scan) mismatches[t] += sql->query(SCAN) != expected;
       } catch (const std::exception &e) {
         failures[t] = e.what();
       }
