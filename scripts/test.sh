@@ -63,25 +63,29 @@ tests() {
 }
 
 # run_ctest ARGS...: ctest, test_jobs tests side by side, a failed test's
-# output shown; while tests run, a line each minute names those still
-# running and for how long the run has taken.
+# output shown, and a line each minute naming the tests still running.
 run_ctest() {
-  local out status=0 started=$SECONDS next=$((SECONDS + 60))
+  local out status=0 heartbeat
   out=$(mktemp)
-  ctest --output-on-failure --parallel "$test_jobs" "$@" >"$out" 2>&1 &
-  local pid=$!
-  tail -n +1 -f --pid="$pid" "$out" &
-  local tail_pid=$!
-  while kill -0 "$pid" 2>/dev/null; do
+  still_running "$out" &
+  heartbeat=$!
+  ctest --output-on-failure --parallel "$test_jobs" "$@" 2>&1 | tee "$out" || status=$?
+  kill "$heartbeat" 2>/dev/null || true
+  rm -f "$out"
+  return "$status"
+}
+
+# still_running LOG: each minute, for as long as the shell that started it
+# runs, how long it has and the tests that CTest's output LOG shows started
+# and not yet ended.
+still_running() {
+  local started=$SECONDS next=$((SECONDS + 60))
+  while kill -0 "$$" 2>/dev/null; do
     sleep 1
     [ "$SECONDS" -ge "$next" ] || continue
     next=$((SECONDS + 60))
-    echo "== $(((SECONDS - started) / 60)) min; running: $(running_tests "$out")"
+    echo "== $(((SECONDS - started) / 60)) min; running: $(running_tests "$1")"
   done
-  wait "$pid" || status=$?
-  wait "$tail_pid" || true
-  rm -f "$out"
-  return "$status"
 }
 
 # running_tests LOG: the tests that CTest's output LOG shows started and not
