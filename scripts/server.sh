@@ -110,6 +110,7 @@ start() {
     echo "server.sh: $dir is too long a path for the server's socket" >&2
     return 1
   fi
+  echo "server.sh: starting $kind in $dir" >&2
   kind_make "$kind"
   mkdir -p "$dir/tmp" "$dir/files"
   chmod 700 "$dir"
@@ -137,9 +138,11 @@ start() {
   in_kind "$kind" "$dir" "$plugins" -- "${sanitized[@]}" "$(server_program "$kind")" \
     $(server_options "$kind" "$dir") --plugin-dir="$plugins" \
     </dev/null >"$dir/output.log" 2>&1 &
-  local pid=$! tries=0
+  # A loaded machine may take minutes to start a server: the wait is bounded
+  # by time, however long each look at it takes.
+  local pid=$! deadline=$((SECONDS + 300))
   until answers "$dir/mysqld.sock"; do
-    if ! kill -0 "$pid" 2>/dev/null || [ $((tries += 1)) -gt 600 ]; then
+    if ! kill -0 "$pid" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
       echo "server.sh: the server did not start; the end of its logs:" >&2
       tail -n 20 "$dir/output.log" "$dir/error.log" >&2 || true
       kill "$pid" 2>/dev/null || true
@@ -155,9 +158,9 @@ stop() {
   [ -f "$dir/mysqld.pid" ] || return 0
   pid=$(cat "$dir/mysqld.pid")
   kill "$pid" 2>/dev/null || true
-  local tries=0
+  local deadline=$((SECONDS + 60))
   while kill -0 "$pid" 2>/dev/null; do
-    if [ $((tries += 1)) -gt 300 ]; then kill -9 "$pid" 2>/dev/null || true; fi
+    if [ "$SECONDS" -ge "$deadline" ]; then kill -9 "$pid" 2>/dev/null || true; fi
     sleep 0.1
   done
   rm -f "$dir/mysqld.pid"
