@@ -76,3 +76,10 @@ list(POP_BACK _names _last)
 list(JOIN _names ", " LOOSETYPE_FUNCTION_NAMES_TEXT)
 string(APPEND LOOSETYPE_FUNCTION_NAMES_TEXT " and ${_last}")
 list(LENGTH LOOSETYPE_EXPORTED_SYMBOLS LOOSETYPE_EXPORT_COUNT)
+# The names as a C++ program that reaches the server sees them: one text,
+# comma-separated, in the order mysql.func's binary collation sorts them
+# (tests/support/client.h's ALL_FUNCTIONS, for the tests and the benchmarks).
+set(LOOSETYPE_FUNCTION_NAMES_SORTED ${LOOSETYPE_FUNCTION_NAMES})
+list(SORT LOOSETYPE_FUNCTION_NAMES_SORTED)
+list(JOIN LOOSETYPE_FUNCTION_NAMES_SORTED "," LOOSETYPE_FUNCTION_NAMES_SORTED)
+set(LOOSETYPE_FUNCTIONS_DEFINITION "LOOSETYPE_FUNCTIONS=\"${LOOSETYPE_FUNCTION_NAMES_SORTED}\"")

@@ -138,6 +138,7 @@ start_node() {
   shift 2
   local home="$dir/$node" cnf
   cnf=$(config "$dir" "$node")
+  echo "cluster.sh: starting $node in $dir" >&2
   if [ ! -d "$home/data/mysql" ]; then
     install_db "$dir" "$node" >"$home/install.log" 2>&1 || {
       echo "cluster.sh: the data directory of $node was not made; the end of its logs:" >&2
@@ -149,11 +150,12 @@ start_node() {
   # goes to output.log.
   at_node "$dir" "$node" "$(server_program "$(node_kind "$dir")")" --defaults-file="$cnf" "$@" \
     </dev/null >"$home/output.log" 2>&1 &
-  local pid=$! tries=0
+  # Bounded by time, however long each look takes on a loaded machine.
+  local pid=$! deadline=$((SECONDS + 300))
   echo "$pid" >"$home/pid"
   until answers "$dir/$node/mysqld.sock" &&
     { ! grep -q '^wsrep-on=ON' "$cnf" || [ "$(status "$dir" "$node" wsrep_local_state_comment)" = Synced ]; }; do
-    if ! kill -0 "$pid" 2>/dev/null || [ $((tries += 1)) -gt 1200 ]; then
+    if ! kill -0 "$pid" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
       echo "cluster.sh: $node did not start; the end of its logs:" >&2
       tail -n 30 "$home/output.log" "$home/error.log" >&2 || true
       stop_node "$dir" "$node"
@@ -262,11 +264,11 @@ start_replication() {
       MASTER_USER = 'loosetype_repl', MASTER_PASSWORD = '%s', MASTER_USE_GTID = slave_pos;
       START REPLICA;" "$primary_port" "$password" | client "$dir" replica
   fi
-  local tries=0
+  local deadline=$((SECONDS + 60))
   # Both threads run once the replica has logged in to the primary; MariaDB
   # names them Slave_, MySQL Replica_.
   until [ "$(client "$dir" replica -e 'SHOW REPLICA STATUS\G' | grep -cE '_(IO|SQL)_Running: Yes$')" = 2 ]; do
-    if [ $((tries += 1)) -gt 300 ]; then
+    if [ "$SECONDS" -ge "$deadline" ]; then
       echo "cluster.sh: the replica did not connect to the primary:" >&2
       client "$dir" replica -e 'SHOW REPLICA STATUS\G' | grep -E 'Running|Error' >&2
       return 1
@@ -316,10 +318,10 @@ member_state() {
 # Takes DIR NODE and the statements that start Group Replication on it; waits
 # until the member is ONLINE, having caught up with the group.
 join_group() {
-  local dir=$1 node=$2 tries=0
+  local dir=$1 node=$2 deadline=$((SECONDS + 300))
   client "$dir" "$node" -e "$3"
   until [ "$(member_state "$dir" "$node")" = ONLINE ]; do
-    if [ $((tries += 1)) -gt 1200 ]; then
+    if [ "$SECONDS" -ge "$deadline" ]; then
       echo "cluster.sh: $node did not join the group; the end of its log:" >&2
       tail -n 30 "$dir/$node/error.log" >&2 || true
       return 1

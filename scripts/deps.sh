@@ -15,9 +15,33 @@ need_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}" >&2
-  as_root apt-get update -qq &&
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-      "${missing[@]}" >/dev/null
+  # apt's own lines (each download, unpack and setup) show how far a long
+  # install has come.
+  apt_get update -qq && apt_get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# `apt_get ARGS...` runs apt-get as root, unattended, all its lines on
+# stderr. Another apt-get (tests side by side install at once) is waited for,
+# up to 10 minutes: apt waits for dpkg's lock itself, and apt-get update,
+# which fails at once while another holds the package lists, runs again.
+apt_get() {
+  local deadline=$((SECONDS + 600)) errors status said=
+  errors=$(mktemp)
+  while true; do
+    status=0
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@" \
+      >&2 2>"$errors" || status=$?
+    if [ "$status" -eq 0 ] || ! grep -q 'Could not get lock' "$errors" ||
+      [ "$SECONDS" -ge "$deadline" ]; then
+      break
+    fi
+    [ -n "$said" ] || echo "apt-get $1: waiting for another apt-get" >&2
+    said=yes
+    sleep 1
+  done
+  cat "$errors" >&2
+  rm -f "$errors"
+  return "$status"
 }
 
 # `as_root CMD...` runs CMD as root: through sudo when not root, which keeps
@@ -27,13 +51,15 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 # `release_has PKG` answers whether this Debian release's archive has the
 # package, as freshly updated package lists tell.
 release_has() {
-  as_root apt-get update -qq && apt-cache show --no-all-versions "$1" >/dev/null 2>&1
+  apt_get update -qq && apt-cache show --no-all-versions "$1" >/dev/null 2>&1
 }
 
 # What building and testing the library takes.
 BUILD_PACKAGES=(cmake make g++ binutils libboost-date-time-dev libgtest-dev)
 # What the private server and the tests through SQL take.
 SERVER_PACKAGES=(mariadb-server mariadb-client libmariadb-dev libmariadbd-dev)
+# This machine's MariaDB's own mysql-test-run, which runs the golden files.
+MTR_PACKAGES=(mariadb-test)
 # What the replica and the Galera cluster take: Galera, and its rsync state
 # transfer with a tool that finds the listening rsync daemon.
 CLUSTER_PACKAGES=(galera-4 rsync lsof)

@@ -78,7 +78,7 @@ root_make() {
     "${root_sudo[@]}" rm -rf "$root.new"
     echo "root.sh: debootstrap $suite into $root" >&2
     "${root_sudo[@]}" /usr/sbin/debootstrap --variant=minbase "$suite" "$root.new" "$mirror" 2>&1 |
-      "${root_sudo[@]}" tee "$ROOTS/$suite.debootstrap.log" >/dev/null || {
+      "${root_sudo[@]}" tee "$ROOTS/$suite.debootstrap.log" >&2 || {
       echo "root.sh: debootstrap failed; the end of its log:" >&2
       tail -n 20 "$ROOTS/$suite.debootstrap.log" >&2
       return 1
@@ -87,6 +87,11 @@ root_make() {
     "${root_sudo[@]}" chmod 755 "$root.new/usr/sbin/policy-rc.d"
     "${root_sudo[@]}" mv "$root.new" "$root"
   fi
+  # debootstrap writes no /etc/hosts, and a root then knows no localhost, on
+  # which mysql-test-run listens for its workers.
+  [ -f "$root/etc/hosts" ] ||
+    printf '127.0.0.1 localhost\n::1 localhost ip6-localhost ip6-loopback\n' |
+    "${root_sudo[@]}" tee "$root/etc/hosts" >/dev/null
   local missing=() p
   for p in "$@"; do
     root_apt "$suite" dpkg-query -W -f='${Status}' "$p" 2>/dev/null |
@@ -96,7 +101,7 @@ root_make() {
     echo "root.sh: installing into $suite: ${missing[*]}" >&2
     # unstable's Release file may be past its Valid-Until.
     root_apt "$suite" apt-get -qq -o Acquire::Check-Valid-Until=false update &&
-      root_apt "$suite" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+      root_apt "$suite" apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
   fi
   flock -u "$root_lock"
 }

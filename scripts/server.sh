@@ -30,6 +30,15 @@
 #                                                   the library in it into OUT_DIR; for an
 #                                                   architecture, fetch its server and
 #                                                   cross-build the library into OUT_DIR
+#   scripts/server.sh mtr [KIND] PLUGIN_DIR VAR_DIR [ARGS...]
+#                                                   the golden files of tests/mtr run by
+#                                                   the kind's own mysql-test-run (its
+#                                                   package added when missing), which
+#                                                   starts private servers of its own with
+#                                                   networking off, loading PLUGIN_DIR, in
+#                                                   side-by-side workers, its files in
+#                                                   VAR_DIR; ARGS go to it (test names,
+#                                                   --record)
 #   scripts/server.sh kinds                         the kinds run in a root, one a line
 #   scripts/server.sh run [KIND] PLUGIN_DIR CMD...  start in a new folder under
 #                                                   PLUGIN_DIR, run CMD with
@@ -107,6 +116,7 @@ start() {
     echo "server.sh: $dir is too long a path for the server's socket" >&2
     return 1
   fi
+  echo "server.sh: starting $kind in $dir" >&2
   kind_make "$kind"
   mkdir -p "$dir/tmp" "$dir/files"
   chmod 700 "$dir"
@@ -134,9 +144,11 @@ start() {
   in_kind "$kind" "$dir" "$plugins" -- "${sanitized[@]}" "$(server_program "$kind")" \
     $(server_options "$kind" "$dir") --plugin-dir="$plugins" \
     </dev/null >"$dir/output.log" 2>&1 &
-  local pid=$! tries=0
+  # A loaded machine may take minutes to start a server: the wait is bounded
+  # by time, however long each look at it takes.
+  local pid=$! deadline=$((SECONDS + 300))
   until answers "$dir/mysqld.sock"; do
-    if ! kill -0 "$pid" 2>/dev/null || [ $((tries += 1)) -gt 600 ]; then
+    if ! kill -0 "$pid" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
       echo "server.sh: the server did not start; the end of its logs:" >&2
       tail -n 20 "$dir/output.log" "$dir/error.log" >&2 || true
       kill "$pid" 2>/dev/null || true
@@ -152,9 +164,9 @@ stop() {
   [ -f "$dir/mysqld.pid" ] || return 0
   pid=$(cat "$dir/mysqld.pid")
   kill "$pid" 2>/dev/null || true
-  local tries=0
+  local deadline=$((SECONDS + 60))
   while kill -0 "$pid" 2>/dev/null; do
-    if [ $((tries += 1)) -gt 300 ]; then kill -9 "$pid" 2>/dev/null || true; fi
+    if [ "$SECONDS" -ge "$deadline" ]; then kill -9 "$pid" 2>/dev/null || true; fi
     sleep 0.1
   done
   rm -f "$dir/mysqld.pid"
@@ -223,6 +235,53 @@ prepare() {
   root_build "$suite" "$2"
 }
 
+# The runner takes workers, not tests, side by side: as many as tests may
+# run at once; a failed test is not run again. It keeps a copy of each
+# failed test's files in VAR_DIR/log.
+mtr() {
+  local kind=mariadb
+  if is_kind "$1"; then
+    kind=$1
+    shift
+  fi
+  local plugins source suite arch runner vardir
+  plugins=$(cd "$1" && pwd)
+  mkdir -p "$2"
+  vardir=$(cd "$2" && pwd)
+  shift 2
+  source=$(cd "$(dirname "$0")/.." && pwd)
+  suite=$(kind_suite "$kind")
+  arch=$(kind_arch "$kind")
+  # shellcheck disable=SC2046
+  if [ -n "$suite" ]; then
+    root_make "$suite" $(kind_packages "$kind") $(kind_test_packages "$kind")
+  else
+    need_packages $(kind_test_packages "$kind")
+  fi
+  runner=$(kind_mtr "$kind")
+  local server=() options=()
+  case "$kind" in
+    # Debian's MySQL keeps the runner's clients beside it, not where it looks.
+    mysql-*) options=(--client-bindir="$(dirname "$runner")/bin") ;;
+  esac
+  # An architecture's server under this machine's runner, which takes it
+  # from there; qemu-user has no Linux AIO, which InnoDB would warn of in
+  # the log that the runner holds to no warning.
+  if [ -n "$arch" ]; then
+    kind_make "$kind"
+    server=(MTR_BINDIR_FORCED="$(foreign_path "$arch")/usr")
+    options=(--mysqld=--innodb-use-native-aio=0)
+  fi
+  local tests=("$source"/tests/mtr/t/*.test)
+  local workers=$((test_jobs < ${#tests[@]} ? test_jobs : ${#tests[@]}))
+  # The runner empties VAR_DIR first: a root sees it through its parent,
+  # since a folder mounted on is not removed.
+  in_kind "$kind" "$source" "$plugins" "$(dirname "$vardir")" -- env -C "$(dirname "$runner")" \
+    LOOSETYPE_SOURCE_DIR="$source" "${server[@]}" perl "$runner" --vardir="$vardir" \
+    --suite="$source/tests/mtr" --mysqld=--plugin-dir="$plugins" --mysqld=--skip-networking \
+    --parallel="$workers" --force --max-test-fail=0 --retry=0 "${options[@]}" "$@"
+}
+
 command=${1:-}
 [ $# -gt 0 ] && shift
 case "$command" in
@@ -232,6 +291,7 @@ case "$command" in
   dump) LOOSETYPE_TOOL=dump client "$@" ;;
   run) run "$@" ;;
   prepare) prepare "$@" ;;
+  mtr) mtr "$@" ;;
   kinds) root_kinds ;;
   *) usage ;;
 esac

@@ -39,6 +39,30 @@ kind_packages() {
   esac
 }
 is_kind() { kind_suite "$1" >/dev/null 2>&1; }
+# kind_test_packages KIND: what the kind's own mysql-test-run needs.
+kind_test_packages() {
+  case "$1" in
+    mysql-*) echo mysql-testsuite openssl ;;  # which the runner asks what TLS it has
+    *) echo "${MTR_PACKAGES[@]}" ;;
+  esac
+}
+# kind_mtr KIND: the path of the kind's own mysql-test-run, as its server's
+# system sees it (in its root): each release puts it in a place of its own.
+kind_mtr() {
+  local suite prefix="" path
+  suite=$(kind_suite "$1")
+  [ -z "$suite" ] || prefix=$(root_path "$suite")
+  for path in /usr/share/mariadb/mariadb-test/mariadb-test-run.pl \
+    /usr/share/mysql/mysql-test/mariadb-test-run.pl /usr/share/mysql/mysql-test/mysql-test-run.pl \
+    /usr/lib/mysql-test/mysql-test-run.pl; do
+    if [ -f "$prefix$path" ]; then
+      echo "$path"
+      return
+    fi
+  done
+  echo "servers.sh: no mysql-test-run for $1 ($(kind_test_packages "$1"))" >&2
+  return 1
+}
 
 # kind_make KIND: the kind's root, or its architecture's folder, made or
 # completed when it lacks anything.

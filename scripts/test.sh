@@ -2,13 +2,20 @@
 # SPDX-License-Identifier: Apache-2.0
 # The test command: installs the Debian packages that are missing, builds and
 # runs the tests. Each build has a folder of its own beside build/.
-#   scripts/test.sh                               unit, server, docs, clients, cluster,
+#   scripts/test.sh                               unit, server, docs, clients, mtr, cluster,
 #                                                 cluster-mysql and package tests (build/), the
-#                                                 server tests on every server
+#                                                 server tests on every server, side by side;
+#                                                 all but the stress label
 #   scripts/test.sh unit|server|docs|clients|cluster|cluster-mysql|package   one label of them;
 #                                                 server is this machine's MariaDB, cluster its
 #                                                 replication and Galera, cluster-mysql MySQL
 #                                                 9.7's replication and Group Replication
+#   scripts/test.sh mtr                           the golden files of tests/mtr, by each server's
+#                                                 own mysql-test-run, on every server
+#   scripts/test.sh stress                        the server suite's long load and race loops,
+#                                                 on every server
+#   scripts/test.sh bench [CALLS [ROUNDS [ROWS]]] scripts/bench.sh, with small counts
+#                                                 (1000 3 10000) unless given
 #   scripts/test.sh mariadb-10.5|mariadb-11.8|mysql-9.7
 #                                                 the server tests on that server (in a Debian
 #                                                 root; scripts/server.sh kinds lists them)
@@ -50,11 +57,50 @@ need_locales() {
 
 tests() {
   need_packages "${BUILD_PACKAGES[@]}" "${SERVER_PACKAGES[@]}" "${CLIENT_PACKAGES[@]}" \
-    "${CLUSTER_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${CROSS_PACKAGES[@]}"
+    "${CLUSTER_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${CROSS_PACKAGES[@]}" "${MTR_PACKAGES[@]}"
   need_locales
   build "$root/build" -DLOOSETYPE_TESTS=ON
   # A label matches whole: cluster is not cluster-mysql.
-  ctest --test-dir "$root/build" --output-on-failure ${1:+-L "^$1\$"}
+  local labels=(-LE '^stress$')
+  [ -z "${1:-}" ] || labels=(-L "^$1\$")
+  run_ctest --test-dir "$root/build" "${labels[@]}"
+}
+
+# run_ctest ARGS...: ctest, test_jobs tests side by side, a failed test's
+# output shown, and a line each minute naming the tests still running.
+run_ctest() {
+  local out status=0 heartbeat
+  out=$(mktemp)
+  still_running "$out" &
+  heartbeat=$!
+  ctest --output-on-failure --parallel "$test_jobs" "$@" 2>&1 | tee "$out" || status=$?
+  kill "$heartbeat" 2>/dev/null || true
+  rm -f "$out"
+  return "$status"
+}
+
+# still_running LOG: each minute, for as long as the shell that started it
+# runs, how long it has and the tests that CTest's output LOG shows started
+# and not yet ended.
+still_running() {
+  local started=$SECONDS next=$((SECONDS + 60))
+  while kill -0 "$$" 2>/dev/null; do
+    sleep 1
+    [ "$SECONDS" -ge "$next" ] || continue
+    next=$((SECONDS + 60))
+    echo "== $(((SECONDS - started) / 60)) min; running: $(running_tests "$1")"
+  done
+}
+
+# running_tests LOG: the tests that CTest's output LOG shows started and not
+# yet ended.
+running_tests() {
+  local ended
+  ended=$(sed -n 's/^ *[0-9]*\/[0-9]* *Test *#\([0-9]*\):.*/\1/p' "$1")
+  sed -n 's/^ *Start *\([0-9]*\): *\(.*\)/\1 \2/p' "$1" |
+    while read -r number name; do
+      grep -qx "$number" <<<"$ended" || printf '%s ' "$name"
+    done
 }
 
 # The library alone in each build type with each compiler, its dynamic
@@ -287,7 +333,10 @@ cross() {
 
 case "${1:-}" in
   "") tests ;;
-  unit | server | docs | clients | cluster | cluster-mysql | package | foreign) tests "$1" ;;
+  unit | server | docs | clients | cluster | cluster-mysql | package | mtr | foreign | stress)
+    tests "$1"
+    ;;
+  bench) "$root/scripts/bench.sh" "${2:-1000}" "${3:-3}" "${4:-10000}" ;;
   exports) exports ;;
   sanitizers) sanitizers ;;
   sanitized-server) sanitized_server ;;

@@ -53,11 +53,12 @@ class Galera : public ::testing::Test {
   // another node right after the registration may fail with error 1305; a
   // node writes its log after it has applied what it logs.
   static bool eventually(const std::function<bool()> &condition) {
-    for (int tries = 0; tries < 600; ++tries) {
-      if (condition()) return true;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return false;
+    return true;
   }
 
   // Whether node i lists every name in its mysql.func, soon.

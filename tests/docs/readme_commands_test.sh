@@ -204,14 +204,14 @@ read_readme() {
 # (on a busy machine, seconds: up to 30 are waited).
 ran=()
 run_line() {
-  local i=$1 rc tries=0
+  local i=$1 rc deadline=$((SECONDS + 30))
   local line=${text[i]//\/usr\/share\/loosetype/$scripts_at}
   echo "== ${where[i]}: $line" >&2
   while true; do
     rc=0
     eval "$line" </dev/null 2>"$work/stderr" || rc=$?
     if [ "$rc" -ne 0 ] && grep -q 'are connected and may hold the functions' "$work/stderr" &&
-      [ $((tries += 1)) -lt 300 ]; then
+      [ "$SECONDS" -lt "$deadline" ]; then
       sleep 0.1
       continue
     fi

@@ -121,8 +121,8 @@ check "the server's library after a restart" "in place" "$(loaded)"
 sql -e "DROP DATABASE up"
 # The uninstall refuses while another client is connected, as the last
 # client may be for a moment after it ends: run it again, as a DBA would.
-for tries in $(seq 50); do
-  sql </usr/share/loosetype/uninstall.sql 2>/dev/null && break
+deadline=$((SECONDS + 30))
+until sql </usr/share/loosetype/uninstall.sql 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; do
   sleep 0.1
 done
 check "registered after uninstall.sql" 0 "$(sql -e 'SELECT COUNT(*) FROM mysql.func')"

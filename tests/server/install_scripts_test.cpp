@@ -299,7 +299,8 @@ bool refusedFor(const std::string &output, const std::vector<std::string> &ids) 
 // Waits (up to 30 s) until the session id is in a state that starts with
 // state, as the process list shows it.
 void untilState(Connection &sql, const std::string &id, const std::string &state) {
-  for (int tries = 0; tries < 600; ++tries) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
     if (sql.value("SELECT COUNT(*) FROM " + processList(sql) + " WHERE ID = " + id +
                   " AND STATE LIKE '" + state + "%'") == "1")
       return;

@@ -202,8 +202,8 @@ TEST_F(MixedRows, ManyConnectionsAtOnceGiveIdenticalAnswers) {
   for (int t = 0; t < CONNECTIONS; ++t) {
     threads.emplace_back([&, t] {
       try {
-        Connection sql;
-        for (int scan = 0; scan < SCANS; ++scan) mismatches[t] += sql.query(SCAN) != expected;
+        const auto sql = connectWithin([] { return std::make_unique<Connection>(); });
+        for (int scan = 0; scan < SCANS; ++scan) mismatches[t] += sql->query(SCAN) != expected;
       } catch (const std::exception &e) {
         failures[t] = e.what();
       }
@@ -321,18 +321,18 @@ TEST_F(MixedRows, UninstallAndInstallUnderCallersThatConnectAndGoChangeNoAnswer)
         ++connected;
         try {
           connection.from = connection.to = Clock::now();
-          Connection caller;
+          const auto caller = connectWithin([] { return std::make_unique<Connection>(); });
           connection.to = Clock::now();
           // A prepared statement, held between round trips, and plain scans.
           const std::string &prepared = scans[random() % scans.size()];
           bool ready = true;
-          if (const auto failure = caller.failure("PREPARE scan FROM '" + prepared + "'")) {
+          if (const auto failure = caller->failure("PREPARE scan FROM '" + prepared + "'")) {
             failed(*failure);
             ready = false;
           }
-          if (ready) compare(caller.query("EXECUTE scan"));
-          compare(caller.query(scans[random() % scans.size()]));
-          if (ready) compare(caller.query("EXECUTE scan"));
+          if (ready) compare(caller->query("EXECUTE scan"));
+          compare(caller->query(scans[random() % scans.size()]));
+          if (ready) compare(caller->query("EXECUTE scan"));
         } catch (const std::exception &e) {
           failed(e.what());
         }
@@ -361,7 +361,8 @@ TEST_F(MixedRows, UninstallAndInstallUnderCallersThatConnectAndGoChangeNoAnswer)
     const auto session = dba();
     if (attempt % 8 == 0) {
       quiet = true;
-      for (int tries = 0; connected > 0 && tries < 2000; ++tries)
+      const auto gone = Clock::now() + std::chrono::seconds(10);
+      while (connected > 0 && Clock::now() < gone)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       session->query(UNTIL_ALONE);
     }

@@ -238,14 +238,14 @@ inline void defineUntilAlone(Connection &sql) {
   sql.query("CREATE DATABASE IF NOT EXISTS loosetype_test");
   sql.query(
       "CREATE PROCEDURE IF NOT EXISTS loosetype_test.until_alone() BEGIN"
-      " DECLARE tries INT DEFAULT 0;"
-      " WHILE tries < 600 AND EXISTS (SELECT 1 FROM " +
+      " DECLARE deadline DATETIME(6) DEFAULT SYSDATE(6) + INTERVAL 30 SECOND;"
+      " WHILE SYSDATE(6) < deadline AND EXISTS (SELECT 1 FROM " +
       list +
       " WHERE ID <> CONNECTION_ID() AND COMMAND NOT IN ('Daemon', 'Binlog Dump', 'Binlog Dump "
       "GTID') AND NOT (USER = 'system user' AND COALESCE(HOST, '') = '')"
       " AND NOT (COMMAND = 'Connect'"
       "          AND (INFO IS NULL OR INFO = 'Group replication applier module'))) DO"
-      "   DO SLEEP(0.05); SET tries = tries + 1;"
+      "   DO SLEEP(0.05);"
       " END WHILE;"
       " END");
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -32,6 +33,23 @@ struct Load {
   }
 };
 
+// Connects with connect() as a client would on a loaded machine: again, until
+// a minute has passed, when the server drops a connection during its
+// handshake (error 2013) or refuses it; a connection is no call of the
+// functions, so only its last failure counts.
+inline std::unique_ptr<Connection> connectWithin(
+    const std::function<std::unique_ptr<Connection>()> &connect) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (true) {
+    try {
+      return connect();
+    } catch (const std::exception &) {
+      if (std::chrono::steady_clock::now() > end) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
 // Opens `connections` connections with connect(), each scanning with `scan`
 // in a loop; once every one has its first answer, runs action() and lets the
 // scans go on until it returns. Each row of every scan is compared with
@@ -48,7 +66,7 @@ inline Load scanWhile(const std::function<std::unique_ptr<Connection>()> &connec
       Load &load = seen[t];
       std::unique_ptr<Connection> sql;
       try {
-        sql = connect();
+        sql = connectWithin(connect);
       } catch (const std::exception &e) {
         load.errors = 1;
         load.firstError = e.what();
