@@ -67,9 +67,6 @@ server_options() {
   echo --no-defaults --datadir="$dir/data" --socket="$dir/mysqld.sock" \
     --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" --tmpdir="$dir/tmp" \
     --skip-networking "${user[@]}"
-  # The hostile tests send a statement just over 16 MiB, a megabyte's hex
-  # literal eight times: MariaDB takes 16 MiB unless told (MySQL 64 MiB).
-  echo --max-allowed-packet=64M
   # Without a folder for files mysqld aborts; its X Plugin would listen on a
   # TCP port and on a socket of the system's.
   case "$kind" in mysql-*) echo --secure-file-priv="$dir/files" --mysqlx=OFF ;; esac
