@@ -174,8 +174,8 @@ TEST_F(InstallScripts, UninstallRefusesForACallHoweverItIsWritten) {
   const char *const kinds[] = {
       "CREATE PROCEDURE loosetype_shop.hidden() SELECT @",
       "CREATE FUNCTION loosetype_shop.hidden() RETURNS TEXT DETERMINISTIC RETURN @",
-      "CREATE TRIGGER loosetype_shop.hidden BEFORE INSERT ON loosetype_shop.orders "
-      "FOR EACH ROW SET NEW.raw = @",
+      ("CREATE TRIGGER loosetype_shop.hidden BEFORE INSERT ON loosetype_shop.orders "
+       "FOR EACH ROW SET NEW.raw = @"),
       "CREATE EVENT loosetype_shop.hidden ON SCHEDULE EVERY 1 DAY DISABLE DO SELECT @",
   };
   const char *const drops[] = {"DROP PROCEDURE", "DROP FUNCTION", "DROP TRIGGER", "DROP EVENT"};
