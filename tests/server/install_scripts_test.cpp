@@ -5,16 +5,13 @@
 // current and with none; install keeps a registration it did not make and
 // says so; uninstall drops nothing while objects use the functions or any
 // other client is connected, whatever its statements look like, even when
-// the client goes on past errors or two uninstalls run at once; and an account
-// with exactly the privileges the README names runs the scripts, while one
-// with a privilege less cannot. Each server runs its own uninstall script.
+// the client goes on past errors or two uninstalls run at once. Each server
+// runs its own uninstall script. What each privilege the README names is
+// for is in tests/mtr/t/privileges.test.
 #include <cctype>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <random>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,9 +51,7 @@ class InstallScripts : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     Connection c;
-    c.query(
-        "DROP DATABASE IF EXISTS loosetype_shop; DROP USER IF EXISTS loosetype_dba@localhost;"
-        "DROP ROLE IF EXISTS loosetype_role; DROP ROLE IF EXISTS loosetype_inner");
+    c.query("DROP DATABASE IF EXISTS loosetype_shop");
     prepareServer(c);
   }
 };
@@ -441,152 +436,6 @@ TEST_F(InstallScripts, TwoUninstallsAtOnceDropNoStoredFunction) {
     Connection sql;
     EXPECT_EQ(registered(sql), "");
     ASSERT_EQ(stored(sql), "42 43");
-  }
-}
-
-// A password of 32 random hex digits, for an account that lives one test.
-std::string randomPassword() {
-  std::random_device random;
-  std::string password;
-  for (int i = 0; i < 32; ++i) password += "0123456789abcdef"[random() % 16];
-  return password;
-}
-
-// Runs a script twice; answers the message of the first failure.
-std::optional<std::string> runTwice(Connection &sql, const std::string &script,
-                                    const char *before = nullptr) {
-  if (before != nullptr) sql.query(before);
-  std::optional<std::string> failure = sql.failure(sqlScript(script));
-  return failure ? failure : sql.failure(sqlScript(script));
-}
-
-TEST_F(InstallScripts, TheReadmesPrivilegesAreEnoughAndEachIsNeeded) {
-  const char *const INSTALL =
-      "GRANT INSERT ON mysql.* TO loosetype_dba@localhost;"
-      "GRANT SELECT ON mysql.func TO loosetype_dba@localhost;";
-  // With information_schema current, where the uninstall drops, a DROP
-  // FUNCTION IF EXISTS of a name no longer registered asks for ALTER ROUTINE.
-  const bool mysql = mySqlKind();
-  const std::string ROUTINES = "GRANT ALTER ROUTINE ON *.* TO loosetype_dba@localhost;";
-  const std::string UNINSTALL =
-      "GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
-      "GRANT SELECT, SHOW VIEW, TRIGGER, EVENT, PROCESS ON *.* TO loosetype_dba@localhost;" +
-      ROUTINES;
-  const std::string BOTH = std::string(INSTALL) + UNINSTALL;
-  // The refusal names what the session lacks.
-  const auto lacks = [](const std::string &privileges) {
-    return "loosetype: not uninstalled: the account cannot see every session and object that may "
-           "use the functions (it lacks " +
-           privileges + " on *.*)";
-  };
-  // The uninstall's privileges held through a role, the account's default
-  // role or one the session sets.
-  const std::string ROLE =
-      "CREATE ROLE loosetype_role;" +
-      std::regex_replace(UNINSTALL, std::regex("loosetype_dba@localhost"), "loosetype_role") +
-      "GRANT loosetype_role TO loosetype_dba@localhost;";
-  const std::string INNER_ROLE =
-      "CREATE ROLE loosetype_role; CREATE ROLE loosetype_inner;" +
-      std::regex_replace(UNINSTALL, std::regex("loosetype_dba@localhost"), "loosetype_inner") +
-      "GRANT loosetype_inner TO loosetype_role; GRANT loosetype_role TO loosetype_dba@localhost;";
-  const std::string DEFAULT_ROLE =
-      ROLE + (mysql ? "SET DEFAULT ROLE loosetype_role TO loosetype_dba@localhost"
-                    : "SET DEFAULT ROLE loosetype_role FOR loosetype_dba@localhost");
-  const struct {
-    std::string grants;
-    bool install;         // else registered beforehand, only uninstalled
-    bool uninstall;       // else installed only
-    const char *before;   // run before the uninstall, in its session
-    std::string failure;  // "" when every run succeeds
-    bool registered;      // the functions are registered afterwards
-  } cases[] = {
-      {BOTH, true, true, nullptr, "", false},
-      {INSTALL, true, false, nullptr, "", true},
-      // The check of what was kept reads mysql.func once the functions are
-      // registered.
-      {"GRANT INSERT ON mysql.* TO loosetype_dba@localhost", true, false, nullptr,
-       "SELECT command denied to user 'loosetype_dba'@'localhost' for table", true},
-      {"GRANT INSERT ON mysql.func TO loosetype_dba@localhost;"
-       "GRANT SELECT ON mysql.func TO loosetype_dba@localhost",
-       true, false, nullptr,
-       "Access denied for user 'loosetype_dba'@'localhost' to database 'mysql'", false},
-      {UNINSTALL, false, true, nullptr, "", false},
-      {DEFAULT_ROLE, false, true, nullptr, "", false},
-      {ROLE, false, true, "SET ROLE loosetype_role", "", false},
-      {INNER_ROLE, false, true, "SET ROLE loosetype_role", "", false},
-      {ROLE + "GRANT SELECT ON mysql.func TO loosetype_dba@localhost", false, true, nullptr,
-       lacks("SELECT, SHOW VIEW, TRIGGER, EVENT, PROCESS"), true},
-      {"GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
-       "GRANT SELECT, SHOW VIEW, TRIGGER, EVENT ON *.* TO loosetype_dba@localhost;",
-       false, true, nullptr, lacks("PROCESS"), true},
-      {"GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
-       "GRANT SELECT, SHOW VIEW, TRIGGER, PROCESS ON *.* TO loosetype_dba@localhost;",
-       false, true, nullptr, lacks("EVENT"), true},
-      // Without SELECT the uninstall cannot read mysql.func, before any check.
-      {"GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
-       "GRANT SHOW VIEW, TRIGGER, EVENT, PROCESS ON *.* TO loosetype_dba@localhost;",
-       false, true, nullptr, "SELECT command denied to user 'loosetype_dba'@'localhost' for table",
-       true},
-      // Once the DBA has decided to drop the functions all the same, the
-      // objects need not be seen; the sessions still must.
-      {"GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
-       "GRANT SELECT ON mysql.func TO loosetype_dba@localhost;"
-       "GRANT PROCESS ON *.* TO loosetype_dba@localhost;" +
-           ROUTINES,
-       false, true, ANYWAY, "", false},
-      {"GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
-       "GRANT SELECT, SHOW VIEW, TRIGGER, EVENT ON *.* TO loosetype_dba@localhost;" +
-           ROUTINES,
-       false, true, ANYWAY, lacks("PROCESS"), true},
-      {"GRANT SELECT, SHOW VIEW, TRIGGER, EVENT, PROCESS ON *.* TO loosetype_dba@localhost;", false,
-       true, nullptr, "Access denied for user 'loosetype_dba'@'localhost' to database 'mysql'",
-       true},
-      {"GRANT DELETE ON mysql.* TO loosetype_dba@localhost;"
-       "GRANT SELECT, SHOW VIEW, TRIGGER, EVENT, PROCESS ON *.* TO loosetype_dba@localhost",
-       false, true, nullptr,
-       "Access denied for user 'loosetype_dba'@'localhost' to database 'information_schema'",
-       false},
-  };
-  const std::string socket = std::getenv("LOOSETYPE_SOCKET");
-  const std::string script = uninstallScript();
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.grants + (c.install ? " running install.sql" : "") +
-                 (c.uninstall ? " running " + script : ""));
-    const std::string password = randomPassword();
-    {
-      // The account may wait for the tests' other connections to go: a
-      // grant of no privilege the scripts look at.
-      Connection admin;
-      admin.query(
-          "DROP USER IF EXISTS loosetype_dba@localhost; DROP ROLE IF EXISTS loosetype_role;"
-          "DROP ROLE IF EXISTS loosetype_inner; CREATE USER loosetype_dba@localhost IDENTIFIED BY "
-          "'" +
-          password + "';" + c.grants);
-      admin.query(
-          "GRANT EXECUTE ON PROCEDURE loosetype_test.until_alone TO loosetype_dba@localhost");
-      if (!c.install) admin.query(sqlScript("install.sql"));
-    }
-    std::optional<std::string> failure;
-    {
-      Connection dba(socket, "loosetype_dba", password);
-      if (c.install) {
-        failure = runTwice(dba, "install.sql");
-      }
-      if (!failure && c.uninstall) {
-        dba.query(UNTIL_ALONE);
-        failure = runTwice(dba, script, c.before);
-      }
-    }
-    EXPECT_EQ(registeredNow(), c.registered ? ALL_FUNCTIONS : "");
-    if (c.failure.empty()) {
-      EXPECT_EQ(failure, std::nullopt);
-    } else {
-      ASSERT_TRUE(failure.has_value());
-      EXPECT_NE(failure->find(c.failure), std::string::npos) << *failure;
-    }
-    Connection admin;
-    EXPECT_EQ(stored(admin), "42 43");
-    uninstallAlone(admin, true);
   }
 }
 
