@@ -43,8 +43,8 @@ function(replace text regex with)
 endfunction()
 
 # The uninstall scripts drop each function in turn and look at the sessions
-# between two drops: what lies between its first two drops is
-# the step after the first function, repeated after each but the last.
+# between two drops: what lies between the first two drops is the step after
+# the first function, repeated after each but the last.
 function(drops text out)
   set(_drop "DROP FUNCTION IF EXISTS ")
   list(GET LOOSETYPE_FUNCTION_NAMES 0 _first)
@@ -122,17 +122,20 @@ set(_differ "")
 foreach(_file install.sql uninstall.sql mysql/uninstall.sql)
   file(READ ${_sql}/${_file} _old)
   set(_new "${_old}")
-  # Names are looked up as the server compares them, in any letter case.
-  replace(_new "WHERE LOWER[(]name[)] IN [(][^)]*[)]" "WHERE LOWER(name) IN (${_lower})")
-  if(_file STREQUAL "install.sql")
-    replace(_new "(CREATE FUNCTION IF NOT EXISTS [^\n]*\n)+" "${_creates}")
-    replace(_new "CASE name([ \n]+WHEN '[^']*' THEN [0-9])+ END" "${_returns}")
-  elseif(_file STREQUAL "uninstall.sql")
-    replace(_new "[(][a-z0-9_|]+[)][(][[]" "(${_pattern})([")
-    drops("${_new}" _new)
-    set(_mariadb "${_new}")
+  if(_file STREQUAL "mysql/uninstall.sql")
+    # Its statements are MariaDB's, written just before.
+    mysql_uninstall("${_mariadb}" "${_old}" _new)
   else()
-    mysql_uninstall("${_mariadb}" "${_new}" _new)
+    # Names are looked up as the server compares them, in any letter case.
+    replace(_new "WHERE LOWER[(]name[)] IN [(][^)]*[)]" "WHERE LOWER(name) IN (${_lower})")
+    if(_file STREQUAL "install.sql")
+      replace(_new "(CREATE FUNCTION IF NOT EXISTS [^\n]*\n)+" "${_creates}")
+      replace(_new "CASE name([ \n]+WHEN '[^']*' THEN [0-9])+ END" "${_returns}")
+    else()
+      replace(_new "[(][a-z0-9_|]+[)][(][[]" "(${_pattern})([")
+      drops("${_new}" _new)
+      set(_mariadb "${_new}")
+    endif()
   endif()
   if(NOT _new STREQUAL _old)
     list(APPEND _differ ${_file})
