@@ -117,6 +117,9 @@ root_refresh() {
 root_enter='
   root=$1 binds=$2 cwd=$3 user=$4
   shift 4
+  # The root a mount of its own: inside it, / is then a mount point, which a
+  # root within it needs for a namespace of its own (private propagation).
+  mount --bind "$root" "$root"
   mount -t proc proc "$root/proc"
   mount --rbind /dev "$root/dev"
   while IFS= read -r dir; do
