@@ -57,7 +57,7 @@ need_locales() {
 
 tests() {
   need_packages "${BUILD_PACKAGES[@]}" "${SERVER_PACKAGES[@]}" "${CLIENT_PACKAGES[@]}" \
-    "${CLUSTER_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${CROSS_PACKAGES[@]}" "${MTR_PACKAGES[@]}"
+    "${CLUSTER_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${CROSS_PACKAGES[@]}"
   need_locales
   build "$root/build" -DLOOSETYPE_TESTS=ON
   # A label matches whole: cluster is not cluster-mysql.
