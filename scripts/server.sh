@@ -288,8 +288,8 @@ mtr() {
     --suite="${mtr_link#"$system"}/mtr" --mysqld=--plugin-dir="$plugins" --mysqld=--skip-networking \
     --parallel="$workers" --force --max-test-fail=0 --retry=0 "${options[@]}" "$@") || status=$?
   # A failed test is read in VAR_DIR's and each worker's log/: its servers'
-  # logs, and the files the runner saved of it. The rest (data directories,
-  # GBs of them) goes; after a pass, all of it.
+  # logs, and the files the runner saved of it. The rest, data directories
+  # (the saved ones too: 100 MB each of MySQL's), goes; after a pass, all.
   if [ "$status" -eq 0 ]; then
     rm -rf "$vardir"
   else
@@ -298,6 +298,7 @@ mtr() {
       [ ! -d "$dir" ] || find "$dir" -mindepth 1 -maxdepth 1 ! -name log ! -regex '.*/[0-9]+' \
         -exec rm -rf {} +
     done
+    find "$vardir" -type d -path '*/log/*/mysqld.*/data' -prune -exec rm -rf {} +
   fi
   return "$status"
 }
