@@ -85,9 +85,10 @@ $cases = [
      CHRISTMAS],
     ['PDO', 'floats, server-side prepares: sent as texts', fn() => $server_side(DATE_CALL, FLOATS),
      CHRISTMAS],
+    // PHP 8.2 reads the setting as an int, 8.4 as a bool.
     ['PDO', 'a connection without options: emulated prepares',
-     fn() => [(new PDO("mysql:unix_socket=$socket", $user, ''))
-                  ->getAttribute(PDO::ATTR_EMULATE_PREPARES)], 'integer 1'],
+     fn() => [(bool) (new PDO("mysql:unix_socket=$socket", $user, ''))
+                  ->getAttribute(PDO::ATTR_EMULATE_PREPARES)], 'boolean 1'],
     ['PDO', 'PARAM_INT, emulated prepares: integers',
      fn() => $emulated(DATE_CALL, PARTS, PDO::PARAM_INT), CHRISTMAS],
     ['PDO', 'PARAM_INT, emulated prepares: fractions cut to another day, no error',
