@@ -72,7 +72,7 @@ CLIENT_PACKAGES=(python3-mysqldb python3-pymysql python3-sqlalchemy python3-pand
   libdbd-mariadb-perl libdbd-mysql-perl nodejs npm libmariadb-java libjna-java default-jdk-headless
   golang-go golang-github-go-sql-driver-mysql-dev ruby-mysql2 odbc-mariadb python3-pyodbc
   r-cran-rmysql tcl8.6-tdbc-mysql lua5.4 lua-sql-mysql)
-CLIENT_PACKAGES+=(python3-pyqt6 libqt6sql6-mysql python3-aiomysql)  # PyQt6 over Qt 6's QMYSQL; aiomysql
+CLIENT_PACKAGES+=(python3-pyqt6 libqt6sql6-mysql python3-aiomysql)  # PyQt6 with Qt 6 SQL, aiomysql
 # What the clang builds take: the compiler, and its sanitizer and fuzzer runtimes
 # (for the release's own clang, under a name every release has), and
 # llvm-symbolizer, through which those runtimes name a report's functions,
