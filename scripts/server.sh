@@ -270,7 +270,10 @@ mtr() {
     options=(--mysqld=--innodb-use-native-aio=0)
   fi
   local tests=("$source"/tests/mtr/t/*.test)
-  local workers=$((test_jobs < ${#tests[@]} ? test_jobs : ${#tests[@]}))
+  # At most LOOSETYPE_MTR_WORKERS: the tests size it to the machine's AIO
+  # contexts that the workers' servers take (tests/CMakeLists.txt).
+  local workers=${LOOSETYPE_MTR_WORKERS:-$test_jobs}
+  workers=$((workers < ${#tests[@]} ? workers : ${#tests[@]}))
   # The runner empties VAR_DIR first: a root sees it through its parent,
   # since a folder mounted on is not removed.
   in_kind "$kind" "$source" "$plugins" "$(dirname "$vardir")" -- env -C "$(dirname "$runner")" \
