@@ -7,17 +7,16 @@
 -- still in use to `*`, and a statement holding it looks it up again by that
 -- name, which two such functions share. A statement holds the functions from
 -- the moment it is parsed, a prepared statement or a stored routine as long
--- as its session lives, and no statement text shows all of them (a call
--- built at run time shows none, and the process list keeps only the start
--- of a statement). So the script refuses, and drops nothing, while any other
+-- as its session lives, and no statement text shows all of them (a call built
+-- at run time shows none, and the process list keeps only the start of a
+-- statement). So the script refuses, and drops nothing, while any other
 -- client session is connected (replication threads, the event scheduler and
--- other system threads, MariaDB's delayed-insert threads among them,
--- aside), or while the server counts prepared
--- statements (this session's, or those of a session that has just left); no
--- setting overrides that. It drops one function at a time, each after
--- looking again: when a session has connected meanwhile it stops, with the
--- functions before dropped, and says so; run it again once that session has
--- gone.
+-- other system threads, MariaDB's delayed-insert threads among them, aside),
+-- or while the server counts prepared statements (this session's, or those of
+-- a session that has just left); no setting overrides that. It drops one
+-- function at a time, each after looking again: when a session has connected
+-- meanwhile it stops, with the functions before dropped, and says so; run it
+-- again once that session has gone.
 --
 -- It refuses too while a table column (a generated column or a DEFAULT), a
 -- view, a trigger, a stored routine or an event of any database names one of
@@ -36,20 +35,20 @@
 -- through its enabled roles and PUBLIC, and names the ones it lacks.
 --
 -- The refusal is a read-only session: the drops then fail, also for a client
--- that goes on past errors (--force). The session is read-only from the
--- start and until the checks have found nothing, so a check that fails
--- drops nothing either, and it gets its own setting back once the drops are
--- over. The refusal's message is the error of a setting no server takes. The
--- drops run with information_schema as the current database, which holds no
--- stored function: DROP FUNCTION there drops only a loadable function, and
--- IF EXISTS makes a name that is not registered no error. Every check's
--- result is "not checked" until that check has run, and a check that did not
--- run is a refusal. Only loosetype's own registrations are dropped, as
--- install.sql makes them: another of the names (another library, return
--- type or letter case) is kept and named, and the client stops there before
--- any drop; with --force the drop of that name fails (the session is
--- read-only for it) and loosetype's own are dropped. The script leaves information_schema as the current
--- database. Safe to run again.
+-- that goes on past errors (--force). The session is read-only from the start
+-- and until the checks have found nothing, so a check that fails drops
+-- nothing either, and it gets its own setting back once the drops are over.
+-- The refusal's message is the error of a setting no server takes. The drops
+-- run with information_schema as the current database, which holds no stored
+-- function: DROP FUNCTION there drops only a loadable function, and IF EXISTS
+-- makes a name that is not registered no error. Every check's result is "not
+-- checked" until that check has run, and a check that did not run is a
+-- refusal. Only loosetype's own registrations are dropped, as install.sql
+-- makes them: another of the names (another library, return type or letter
+-- case) is kept and named, and the client stops there before any drop; with
+-- --force the drop of that name fails (the session is read-only for it) and
+-- loosetype's own are dropped. The script leaves information_schema as the
+-- current database. Safe to run again.
 --
 -- A client session is one with a host, other than the event scheduler and a
 -- replica's connection, which run no statement of their own, and other than

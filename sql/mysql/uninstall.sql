@@ -19,40 +19,40 @@
 -- functions before dropped, and says so; run it again once that session has
 -- gone.
 --
--- It refuses too while a view, a trigger, a stored routine or an event of
--- any database names one of them, and names them: such a view fails once
--- they are gone. (It reads the columns' expressions as MariaDB's script
--- does, statement for statement; MySQL takes the functions in no column.) A name counts wherever it
--- stands as a whole word, in any letter case, in code, a comment, a text or
--- a quoted name, since the server keeps a routine's text as it was written,
--- where a comment may stand between a name and its parenthesis; only a name
--- qualified by a database (`db`.`IsDate`, a stored function's) does not. To
--- drop the functions all the same, once that is decided, set
--- @loosetype_uninstall_anyway = 1 in the session first (README). The checks
--- see only what the session may see, so it also refuses a session that does
--- not hold, globally, SELECT, SHOW VIEW, TRIGGER, EVENT and PROCESS (PROCESS
--- alone with the override), itself or through its enabled roles and the
--- roles granted to them, and names the ones it lacks; with partial_revokes
--- it refuses an account that a partial revoke keeps from a database, and
--- names the database.
+-- It refuses too while a view, a trigger, a stored routine or an event of any
+-- database names one of them, and names them: such a view fails once they are
+-- gone. (It reads the columns' expressions as MariaDB's script does,
+-- statement for statement; MySQL takes the functions in no column.) A name
+-- counts wherever it stands as a whole word, in any letter case, in code, a
+-- comment, a text or a quoted name, since the server keeps a routine's text
+-- as it was written, where a comment may stand between a name and its
+-- parenthesis; only a name qualified by a database (`db`.`IsDate`, a stored
+-- function's) does not. To drop the functions all the same, once that is
+-- decided, set @loosetype_uninstall_anyway = 1 in the session first (README).
+-- The checks see only what the session may see, so it also refuses a session
+-- that does not hold, globally, SELECT, SHOW VIEW, TRIGGER, EVENT and PROCESS
+-- (PROCESS alone with the override), itself or through its enabled roles and
+-- the roles granted to them, and names the ones it lacks; with
+-- partial_revokes it refuses an account that a partial revoke keeps from a
+-- database, and names the database.
 --
 -- MySQL runs no compound statement outside a stored program, and a stored
--- program may not drop a function, so the refusal is a read-only session:
--- the drops then fail, also for a client that goes on past errors (--force).
--- The session is read-only from the start and until the checks have found
+-- program may not drop a function, so the refusal is a read-only session: the
+-- drops then fail, also for a client that goes on past errors (--force). The
+-- session is read-only from the start and until the checks have found
 -- nothing, so a check that fails drops nothing either; the session gets its
 -- own setting back once the drops are over. The refusal's message is the
 -- error of a setting no server takes. The drops run with information_schema
 -- as the current database, which holds no stored function: DROP FUNCTION
 -- there drops only a loadable function, and IF EXISTS makes a name that is
--- not registered no error. Every check's result is "not checked" until
--- that check has run, and a check that did not run is a refusal. Only
--- loosetype's own registrations are dropped, as install.sql makes them:
--- another of the names (another library, return type or letter case) is
--- kept and named, and the client stops there before any drop; with --force
--- the drop of that name fails (the session is read-only for it) and
--- loosetype's own are dropped. The script
--- leaves information_schema as the current database. Safe to run again.
+-- not registered no error. Every check's result is "not checked" until that
+-- check has run, and a check that did not run is a refusal. Only loosetype's
+-- own registrations are dropped, as install.sql makes them: another of the
+-- names (another library, return type or letter case) is kept and named, and
+-- the client stops there before any drop; with --force the drop of that name
+-- fails (the session is read-only for it) and loosetype's own are dropped.
+-- The script leaves information_schema as the current database. Safe to run
+-- again.
 --
 -- A client session is one with a host, other than the event scheduler and a
 -- replica's connection, which run no statement of their own, and other than
