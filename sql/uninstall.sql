@@ -102,14 +102,15 @@ FROM (SELECT name, dl, ret, type, COALESCE(dl = 'loosetype.so' AND type = 'funct
 INTO @loosetype_own, @loosetype_kept, @loosetype_kept_names;
 -- The global privileges of an enabled role, and of the role PUBLIC that
 -- every account holds (MariaDB 10.11 and later), are in mysql.user alone,
--- which is read when the session has a role enabled or may read it by its
--- own grants.
+-- which is read when the session has a role enabled or may read it: by its
+-- own SELECT on *.*, or by SELECT on mysql from anywhere, which shows it
+-- every account's privileges.
 SET @loosetype_roles = IF(EXISTS (SELECT 1 FROM information_schema.ENABLED_ROLES
                                   WHERE ROLE_NAME IS NOT NULL)
                           OR EXISTS (SELECT 1 FROM information_schema.USER_PRIVILEGES
-                                     WHERE PRIVILEGE_TYPE = 'SELECT'
-                                       AND GRANTEE = CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''',
-                                                            SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '''')),
+                                     WHERE GRANTEE <> CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''',
+                                                             SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '''')
+                                        OR PRIVILEGE_TYPE = 'SELECT'),
   'SELECT CONCAT_WS('','', MAX(IF(Select_priv = ''Y'', ''SELECT'', NULL)),
                    MAX(IF(Show_view_priv = ''Y'', ''SHOW VIEW'', NULL)),
                    MAX(IF(Trigger_priv = ''Y'', ''TRIGGER'', NULL)),
