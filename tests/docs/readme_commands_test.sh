@@ -4,7 +4,7 @@
 # server of KIND: `mariadb`, `mariadb-dump` and `mysql` are functions that
 # call the kind's own client (scripts/server.sh client) with only the
 # connection options added, `apt` is apt with -y and a wait for dpkg's lock,
-# `pidof` answers the test's server.
+# and Debian's pid file /run/mysqld/mysqld.pid is the test's server's.
 # MariaDB's lines run on the MariaDB kinds, MySQL's on MySQL. The package is
 # built and installed as the README says, the servers run on its plugin
 # directory, and after each step the test checks what the README says it
@@ -27,7 +27,9 @@
 # environment, from cmake/Functions.cmake (CTest sets them).
 # It needs root or sudo without a password (else it is skipped, code 77), and
 # leaves a loosetype package or a source install that it did not make alone
-# (skipped too).
+# (skipped too). CTest runs it in a throwaway root of this machine's release
+# (tests/package/in_root.sh): what it installs and removes is that root's,
+# never the machine's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 server=$root/scripts/server.sh
@@ -82,7 +84,6 @@ mariadb-dump() { "$server" dump "$target" "$@"; }
 # shellcheck disable=SC2120  # the README's lines pass it options
 mysql() { LOOSETYPE_TOOL=plain "$server" client "$target" "$@"; }
 mysqldump() { "$server" dump "$target" "$@"; }
-pidof() { cat "$target/mysqld.pid"; }
 # at_prompt [ARGS...]: the kind's client started with ARGS at a terminal, in
 # the current folder, the lines on stdin typed at its prompt; what the
 # terminal showed, in the test's output too.
@@ -206,6 +207,7 @@ ran=()
 run_line() {
   local i=$1 rc deadline=$((SECONDS + 30))
   local line=${text[i]//\/usr\/share\/loosetype/$scripts_at}
+  line=${line//\/run\/mysqld\/mysqld.pid/$target\/mysqld.pid}
   echo "== ${where[i]}: $line" >&2
   while true; do
     rc=0
@@ -394,12 +396,14 @@ check "registered after the uninstall" NULL "$(registered "$first")"
 
 # The shop database: a user's own stored IsDate, made while no loadable
 # function holds the name, and on MariaDB a virtual column; a view that calls
-# the functions; then the functions registered again, as the README says.
+# the functions; then the functions registered again, as the README says:
+# plain, refused while the stored function is there, then with the override.
 column="ok INT"
 case "$kind" in mysql-*) ;; *) column="ok INT AS (IsDate(raw)) VIRTUAL" ;; esac
 sql "$first" -e "CREATE DATABASE shop;
   CREATE FUNCTION shop.IsDate(x TEXT) RETURNS INT DETERMINISTIC RETURN 42"
-run_block "Register:1" server
+run_block "Register:1" server "not installed: stored functions of the names are in shop"
+run_block "Register:2" server
 sql "$first" shop -e "CREATE TABLE imports (id INT PRIMARY KEY, raw VARCHAR(20), $column);
   INSERT INTO imports (id, raw) VALUES (1, '12/25/23'), (2, 'nope'), (3, '20240229');
   CREATE VIEW v AS SELECT id, raw, IsDate(raw) AS ok, ymdToDate(23, 1, id) AS day FROM imports"
