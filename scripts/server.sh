@@ -318,8 +318,10 @@ mtr() {
   ln -s "$source/tests/mtr" "$mtr_link/mtr"
   # The runner empties VAR_DIR first: a root sees it through its parent,
   # since a folder mounted on is not removed.
+  # The tests read the source's folder, and whether the server is emulated.
   (in_kind "$kind" "$source" "$plugins" "$(dirname "$vardir")" -- env -C "$(dirname "$runner")" \
-    LOOSETYPE_SOURCE_DIR="$source" "${server[@]}" perl "$runner" --vardir="$vardir" \
+    LOOSETYPE_SOURCE_DIR="$source" LOOSETYPE_EMULATED="${arch:+1}" "${server[@]}" \
+    perl "$runner" --vardir="$vardir" \
     --suite="${mtr_link#"$system"}/mtr" --mysqld=--plugin-dir="$plugins" --mysqld=--skip-networking \
     --parallel="$workers" --force --max-test-fail=0 --retry=0 "${options[@]}" "$@") || status=$?
   # A failed test is read in VAR_DIR's and each worker's log/: its servers'
