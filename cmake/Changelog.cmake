@@ -25,11 +25,13 @@ endfunction()
 function(loosetype_changelog out package_version project_version)
   file(READ ${_changelog_in} _text)
   if(NOT package_version STREQUAL project_version)
-    string(REGEX MATCH "\n -- [^\n]*  ([^\n]+)\n" _ "${_text}")
+    # Dated when it is built (SOURCE_DATE_EPOCH, where set), after the
+    # release it is built from, as lintian asks of a newer entry.
+    string(TIMESTAMP _date "%a, %d %b %Y %H:%M:%S +0000" UTC)
     set(_maintainer "@LOOSETYPE_PACKAGE_MAINTAINER@")  # as the entries below hold it
     string(PREPEND _text "loosetype (${package_version}) unstable; urgency=medium\n\n"
            "  * Built from loosetype ${project_version} as ${package_version}.\n\n"
-           " -- ${_maintainer}  ${CMAKE_MATCH_1}\n\n")
+           " -- ${_maintainer}  ${_date}\n\n")
   endif()
   file(WRITE ${out}.in "${_text}")
   configure_file(${out}.in ${out} @ONLY)
