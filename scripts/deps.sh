@@ -54,43 +54,13 @@ release_has() {
   apt_get update -qq && apt-cache show --no-all-versions "$1" >/dev/null 2>&1
 }
 
-# What building and testing the library takes.
-BUILD_PACKAGES=(cmake make g++ binutils libboost-date-time-dev libgtest-dev)
-# What the private server and the tests through SQL take.
-SERVER_PACKAGES=(mariadb-server mariadb-client libmariadb-dev libmariadbd-dev)
-# This machine's MariaDB's own mysql-test-run, which runs the golden files.
-MTR_PACKAGES=(mariadb-test)
-# What the replica and the Galera cluster take: Galera, and its rsync state
-# transfer with a tool that finds the listening rsync daemon.
-CLUSTER_PACKAGES=(galera-4 rsync lsof)
-# The client libraries the clients tests call the functions through, and
-# Node.js with npm, which installs Node.js's connectors into the build:
-# Connector/J needs JNA for a Unix socket and a JDK to run from its source file;
-# PyQt5's QtSql reaches MariaDB through Qt's QMYSQL plugin (libqt5sql5-mysql).
-CLIENT_PACKAGES=(python3-mysqldb python3-pymysql python3-sqlalchemy python3-pandas python3-django
-  python3-pyqt5 python3-pyqt5.qtsql libqt5sql5-mysql php-cli php-mysql
-  libdbd-mariadb-perl libdbd-mysql-perl nodejs npm libmariadb-java libjna-java default-jdk-headless
-  golang-go golang-github-go-sql-driver-mysql-dev ruby-mysql2 odbc-mariadb python3-pyodbc
-  r-cran-rmysql tcl8.6-tdbc-mysql lua5.4 lua-sql-mysql)
-# What the clang builds take: the compiler, and its sanitizer and fuzzer runtimes
-# (for the release's own clang, under a name every release has), and
-# llvm-symbolizer, through which those runtimes name a report's functions,
-# as the leak suppressions (tests/unit/lsan.supp) are written.
-CLANG_PACKAGES=(clang libclang-rt-dev llvm)
-# What the Windows build takes: MinGW-w64's C++ compiler, GoogleTest's sources
-# to build for it, the server's header its records are checked against, Wine
-# to run its tests, and unzip to list its zip.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest libmariadbd-dev wine64 unzip)
-# What building and checking the Debian package takes: dpkg-shlibdeps and
-# dpkg-buildflags, and lintian.
-PACKAGE_PACKAGES=(dpkg-dev lintian)
-# What building for other architectures takes: Debian's cross compilers, for
-# arm64, armhf, i386, ppc64el, s390x and riscv64 (cmake/DebianCross.cmake), and
-# qemu-user, which runs what they build; googletest's source, built for each;
-# what makes their locales (arch_locales).
-CROSS_PACKAGES=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
-  g++-powerpc64le-linux-gnu g++-s390x-linux-gnu g++-riscv64-linux-gnu qemu-user googletest
-  dpkg-dev locales)
+# Each group's packages (BUILD_PACKAGES, SERVER_PACKAGES, ...), from the one
+# list of them that configure's checks also read (scripts/packages).
+deps_list=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/packages
+for deps_group in $(awk '!/^#/ && NF { print $1 }' "$deps_list" | sort -u); do
+  mapfile -t "${deps_group^^}_PACKAGES" < <(awk -v group="$deps_group" \
+    '$1 == group { print $2 }' "$deps_list")
+done
 # The address space, in KiB as `ulimit -v` takes it, of every emulated process:
 # unbounded, an emulated server can grow until the machine runs out of memory.
 QEMU_MEMORY=8000000

@@ -4,9 +4,10 @@
 // hands back, with its Go type. By default a call with arguments is prepared
 // on the server and each argument bound as its Go type (a float64 as a
 // DOUBLE), and its answers come in the binary protocol (IsDate as int64);
-// with interpolateParams=true the driver writes the arguments into the
-// statement's text (a float64 in strconv's shortest form, 2023 or
-// 2.0231225e+07), and answers come back as text, in []byte. Some answers
+// with interpolateParams=true the driver writes the arguments of db.Query into
+// the statement's text (a float64 in strconv's shortest form, 2023 or
+// 2.0231225e+07), and answers come back as text, in []byte; an explicit
+// db.Prepare is prepared on the server all the same. Some answers
 // are the driver version's own (Debian 12 has 1.5, Debian 13 1.9, named in
 // LOOSETYPE_GO_DRIVER): 1.9 hands back a text protocol's integers as int64,
 // and sends or writes a time.Time at midnight as a date alone. The server
@@ -132,6 +133,47 @@ func cases() []clientCase {
 	}
 }
 
+// One *sql.Stmt of db.Prepare queried with each list of arguments in turn,
+// as a program keeps one: the server prepares it once, whatever the
+// options, and MySQL keeps the type a float64 gave a parameter for a string
+// bound next. expected is the answers of each run, onMysql MySQL's.
+type reusedCase struct {
+	options, what, sql string
+	runs               [][]interface{}
+	expected, onMysql  string
+}
+
+func reusedCases() []reusedCase {
+	floatThenString := [][]interface{}{all(20231225.0), all("20231225")}
+	return []reusedCase{
+		{"interpolateParams=true", "db.Prepare, float64 then string: prepared on the server",
+			"SELECT IsDate(?)", floatThenString, "int64 0; int64 1", "int64 0; int64 0"},
+		{"", "db.Prepare, float64 then string", "SELECT IsDate(?)", floatThenString,
+			"int64 0; int64 1", "int64 0; int64 0"},
+		{"interpolateParams=true", "db.Prepare, float64 then string, under CAST(? AS CHAR)",
+			"SELECT IsDate(CAST(? AS CHAR))", floatThenString, "int64 1; int64 1",
+			"int64 1; int64 1"},
+	}
+}
+
+// Each run's first row, described, joined by "; ".
+func runReused(db *sql.DB, c reusedCase) (string, error) {
+	statement, err := db.Prepare(c.sql)
+	if err != nil {
+		return "", err
+	}
+	defer statement.Close()
+	var answers []string
+	for _, args := range c.runs {
+		var value interface{}
+		if err := statement.QueryRow(args...).Scan(&value); err != nil {
+			return "", err
+		}
+		answers = append(answers, describe(value))
+	}
+	return strings.Join(answers, "; "), nil
+}
+
 // The first row as the case reads it, described; or Scan's error.
 func run(db *sql.DB, c clientCase) (string, error) {
 	rows, err := db.Query(c.sql, c.args...)
@@ -181,27 +223,46 @@ func main() {
 			all = append(all, c)
 		}
 	}
+	mysql := strings.HasPrefix(os.Getenv("LOOSETYPE_SERVER_KIND"), "mysql")
 	failures := 0
-	for _, c := range all {
-		db, err := sql.Open("mysql", dsn+c.options)
+	// check opens a pool with options, runs a case through it and reports.
+	check := func(options, what, text string, args interface{}, expected string,
+		run func(*sql.DB) (string, error)) {
+		db, err := sql.Open("mysql", dsn+options)
 		if err != nil {
 			panic(err)
 		}
-		got, err := run(db, c)
+		got, err := run(db)
 		db.Close()
 		if err != nil {
 			got = "error " + err.Error()
 		}
-		client := "go-sql-driver/mysql " + driver + " (" + runtime.Version() + ") " + c.options
-		if got == c.expected {
-			fmt.Printf("ok   %s: %s -> %s\n", client, c.what, got)
+		client := "go-sql-driver/mysql " + driver + " (" + runtime.Version() + ") " + options
+		if got == expected {
+			fmt.Printf("ok   %s: %s -> %s\n", client, what, got)
 		} else {
 			failures++
-			fmt.Printf("FAIL %s: %s: %s %v gave %s, expected %s\n", client, c.what, c.sql, c.args,
-				got, c.expected)
+			fmt.Printf("FAIL %s: %s: %s %v gave %s, expected %s\n", client, what, text, args, got,
+				expected)
 		}
 	}
-	fmt.Printf("%d of %d cases as expected\n", len(all)-failures, len(all))
+	for _, c := range all {
+		c := c
+		check(c.options, c.what, c.sql, c.args, c.expected,
+			func(db *sql.DB) (string, error) { return run(db, c) })
+	}
+	reused := reusedCases()
+	for _, c := range reused {
+		c := c
+		expected := c.expected
+		if mysql {
+			expected = c.onMysql
+		}
+		check(c.options, c.what, c.sql, c.runs, expected,
+			func(db *sql.DB) (string, error) { return runReused(db, c) })
+	}
+	count := len(all) + len(reused)
+	fmt.Printf("%d of %d cases as expected\n", count-failures, count)
 	if failures > 0 {
 		os.Exit(1)
 	}

@@ -37,9 +37,19 @@ public class JavaClients {
     String read(ResultSet row) throws SQLException;
   }
 
-  // A case whose answer on MySQL is another has it in onMysql.
-  record Case(boolean serverPrepared, String what, String sql, Binder binder, Reader reader,
-              String expected, String onMysql) {
+  interface Connected {
+    void run(Connection connection) throws SQLException;
+  }
+
+  // A case whose answer on MySQL is another has it in onMysql; before, when
+  // there is one, runs on the connection before the statement is prepared.
+  record Case(String options, String what, String sql, Connected before, Binder binder,
+              Reader reader, String expected, String onMysql) {
+    Case(boolean serverPrepared, String what, String sql, Binder binder, Reader reader,
+         String expected, String onMysql) {
+      this("useServerPrepStmts=" + serverPrepared, what, sql, null, binder, reader, expected,
+           onMysql);
+    }
     Case(boolean serverPrepared, String what, String sql, Binder binder, Reader reader,
          String expected) {
       this(serverPrepared, what, sql, binder, reader, expected, expected);
@@ -164,6 +174,39 @@ public class JavaClients {
                            parts, row -> String.valueOf(row.getObject(1, LocalDate.class)), text));
       }
     }
+    // The same text prepared again after a statement of it bound a double was
+    // closed. Server-prepared, the connector keeps the server's statement for
+    // the text (cachePrepStmts, on by default) and binds it again: MySQL then
+    // keeps the DOUBLE for the text bound next, MariaDB does not.
+    String twice = "SELECT IsDate(?), IsNumeric(?)";
+    Connected doubleFirst = connection -> {
+      try (PreparedStatement first = connection.prepareStatement(twice)) {
+        first.setDouble(1, 20231225.0);
+        first.setDouble(2, 20231225.0);
+        first.executeQuery().close();
+      }
+    };
+    Binder texts = each(PreparedStatement::setString, "20231225", "20231225");
+    String cached = "useServerPrepStmts=true";
+    String again = "setDouble, closed, the same text prepared again, setString";
+    cases.add(new Case(cached, again + ": the server's statement kept", twice, doubleFirst,
+                       texts, JavaClients::objects, "Long 1, Long 1", "Long 0, Long 1"));
+    cases.add(new Case(cached + "&cachePrepStmts=false", again + ": a statement anew", twice,
+                       doubleFirst, texts, JavaClients::objects, "Long 1, Long 1",
+                       "Long 1, Long 1"));
+    cases.add(new Case("useServerPrepStmts=false", again + ": written into the text", twice,
+                       doubleFirst, texts, JavaClients::objects, "Long 1, Long 1",
+                       "Long 1, Long 1"));
+    String castText = "SELECT IsDate(CAST(? AS CHAR)), IsNumeric(?)";
+    Connected castFirst = connection -> {
+      try (PreparedStatement first = connection.prepareStatement(castText)) {
+        first.setDouble(1, 20231225.0);
+        first.setDouble(2, 20231225.0);
+        first.executeQuery().close();
+      }
+    };
+    cases.add(new Case(cached, again + ", under CAST(? AS CHAR)", castText, castFirst, texts,
+                       JavaClients::objects, "Long 1, Long 1", "Long 1, Long 1"));
     return cases;
   }
 
@@ -174,16 +217,18 @@ public class JavaClients {
     List<Case> cases = cases();
     int failures = 0;
     for (Case c : cases) {
-      String options = "useServerPrepStmts=" + c.serverPrepared();
-      try (Connection connection = DriverManager.getConnection(url + "&" + options);
-           PreparedStatement statement = connection.prepareStatement(c.sql())) {
-        c.binder().bind(statement);
+      String options = c.options();
+      try (Connection connection = DriverManager.getConnection(url + "&" + options)) {
+        if (c.before() != null) c.before().run(connection);
         String got;
-        try (ResultSet row = statement.executeQuery()) {
-          row.next();
-          got = c.reader().read(row);
-        } catch (SQLException e) {
-          got = "error " + e.getErrorCode();
+        try (PreparedStatement statement = connection.prepareStatement(c.sql())) {
+          c.binder().bind(statement);
+          try (ResultSet row = statement.executeQuery()) {
+            row.next();
+            got = c.reader().read(row);
+          } catch (SQLException e) {
+            got = "error " + e.getErrorCode();
+          }
         }
         String client =
             "Connector/J " + connection.getMetaData().getDriverVersion() + " " + options;

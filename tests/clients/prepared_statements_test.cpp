@@ -51,9 +51,12 @@ class Statement {
   }
 
   // Binds every parameter as `type`, from its text: read as an integer for
-  // the integer types and as a double for DOUBLE, sent as it is otherwise.
-  void bind(enum_field_types type, const std::vector<std::string> &texts) {
+  // the integer types and as a double for DOUBLE, sent as it is otherwise;
+  // MYSQL_TYPE_NULL sends NULL, and so does `null` with any type.
+  void bind(enum_field_types type, const std::vector<std::string> &texts, bool null = false) {
+    static my_bool isNull = 1;
     integers_.assign(texts.size(), 0);
+    tinies_.assign(texts.size(), 0);
     doubles_.assign(texts.size(), 0);
     texts_ = texts;
     std::vector<MYSQL_BIND> binds(texts.size());
@@ -61,7 +64,12 @@ class Statement {
       MYSQL_BIND &b = binds[i];
       std::memset(&b, 0, sizeof b);
       b.buffer_type = type;
-      if (type == MYSQL_TYPE_LONGLONG) {
+      if (null) b.is_null = &isNull;
+      if (type == MYSQL_TYPE_NULL) {
+      } else if (type == MYSQL_TYPE_TINY) {
+        tinies_[i] = static_cast<signed char>(std::stoi(texts[i]));
+        b.buffer = &tinies_[i];
+      } else if (type == MYSQL_TYPE_LONGLONG) {
         integers_[i] = std::stoll(texts[i]);
         b.buffer = &integers_[i];
       } else if (type == MYSQL_TYPE_DOUBLE) {
@@ -114,6 +122,7 @@ class Statement {
   MYSQL *mysql_;
   MYSQL_STMT *stmt_;
   std::vector<long long> integers_;
+  std::vector<signed char> tinies_;
   std::vector<double> doubles_;
   std::vector<std::string> texts_;
 };
@@ -182,8 +191,9 @@ TEST(PreparedStatements, AnswersComeBackAsIntegersAndBytes) {
 // A statement executed again with other buffer types. MariaDB types each
 // execution's parameters by their buffers. MySQL keeps the type an earlier
 // execution's number gave a parameter for a later text that reads as a
-// number (so "20231225" after a DOUBLE is a DOUBLE, "2023-12-25" stays a
-// text), until a LONGLONG is bound; mysql_stmt_reset() does not end it, a
+// number (so "20231225" after a DOUBLE is a DOUBLE, "2023-12-25" is a text),
+// until that parameter is bound otherwise (WhatEndsTheTypeMySQLKeeps below);
+// mysql_stmt_reset() does not end it, a
 // statement prepared again does, and CAST(? AS CHAR) in the statement's text
 // makes every execution's argument a text.
 TEST(PreparedStatements, AStatementExecutedAgainWithAnotherBufferType) {
@@ -241,6 +251,43 @@ TEST(PreparedStatements, AStatementExecutedAgainWithAnotherBufferType) {
   EXPECT_EQ(cast.execute(), christmas) << "DOUBLE under CAST(? AS CHAR): its digits, a text";
   cast.bind(MYSQL_TYPE_STRING, parts);
   EXPECT_EQ(cast.execute(), christmas) << "then STRING under CAST(? AS CHAR)";
+}
+
+// What comes between a DOUBLE and a text that reads as a number on one
+// statement: on MySQL a NULL, a TINY (a client's boolean) or a text that is no
+// number bound to a parameter ends the DOUBLE it kept, as a LONGLONG does;
+// MariaDB types each execution by what is bound then.
+TEST(PreparedStatements, WhatEndsTheTypeMySQLKeeps) {
+  const bool mysql = std::string(environment("LOOSETYPE_SERVER_KIND")).rfind("mysql", 0) == 0;
+  struct Between {
+    const char *what;
+    enum_field_types type;
+    std::vector<std::string> values;
+    bool null;
+    Answer mysql;  // the text's answer; MariaDB's is always a date
+  };
+  const Answer date{"1", "20231225"};
+  const Answer refused{"0", "20231225"};
+  const std::vector<std::string> one(2, "1");
+  const std::vector<Between> cases = {
+      {"nothing", MYSQL_TYPE_DOUBLE, {"20231225", "20231225"}, false, refused},
+      {"a NULL (MYSQL_TYPE_NULL)", MYSQL_TYPE_NULL, one, false, date},
+      {"a NULL bound as DOUBLE (is_null)", MYSQL_TYPE_DOUBLE, one, true, date},
+      {"a TINY 1, a boolean", MYSQL_TYPE_TINY, one, false, date},
+      {"a text that is no number", MYSQL_TYPE_STRING, {"2023-12-25", "2023-12-25"}, false, date},
+      {"a text that reads as a number", MYSQL_TYPE_STRING, {"2023", "2023"}, false, refused},
+      {"a LONGLONG", MYSQL_TYPE_LONGLONG, one, false, date},
+  };
+  const std::vector<std::string> number{"20231225", "20231225"};
+  for (const Between &c : cases) {
+    Statement statement("SELECT IsDate(?), ? AS echo");
+    statement.bind(MYSQL_TYPE_DOUBLE, number);
+    statement.execute();
+    statement.bind(c.type, c.values, c.null);
+    statement.execute();
+    statement.bind(MYSQL_TYPE_STRING, number);
+    EXPECT_EQ(statement.execute(), mysql ? c.mysql : date) << "DOUBLE, " << c.what << ", STRING";
+  }
 }
 
 }  // namespace

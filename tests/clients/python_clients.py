@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: Apache-2.0
-# The functions called as Python programs call them through MySQLdb and
-# PyMySQL, which both write the values into the statement's text: each case
+# The functions called as Python programs call them through MySQLdb, PyMySQL
+# and aiomysql (asyncio's, over PyMySQL's writing of values), which all write
+# the values into the statement's text: each case
 # is a call as a user writes it and the answer the driver hands back, with
 # its Python type. A float is written as floating point and a Decimal with a
 # fraction as a DECIMAL (0 and NULL); a whole Decimal is written as an
@@ -10,11 +11,14 @@
 # Run with Debian's python3, whose packages these are; SQLAlchemy, pandas,
 # Django and Qt, which call the functions through these drivers or beside
 # them, have tables of their own.
+import asyncio
+import atexit
 import datetime
 import decimal
 import os
 import sys
 
+import aiomysql
 import MySQLdb
 import pymysql
 
@@ -69,10 +73,26 @@ def driver_call(module):
     return call
 
 
+# The same through one aiomysql connection, each call run to its end.
+def asyncio_call(module):
+    loop = asyncio.new_event_loop()
+    connection = loop.run_until_complete(module.connect(
+        unix_socket=os.environ["LOOSETYPE_SOCKET"], user=os.environ["LOOSETYPE_SQL_USER"]))
+    # Closed while its loop is open: closed as the program ends, it cannot be.
+    atexit.register(connection.close)
+
+    async def fetch(sql, params):
+        async with connection.cursor() as cursor:
+            await cursor.execute(sql, params or None)
+            return await cursor.fetchone()
+    return lambda sql, params: loop.run_until_complete(fetch(sql, params))
+
+
 def main():
     cases = []
-    for module in (MySQLdb, pymysql):
-        call = driver_call(module)
+    for module, driver_call_of in ((MySQLdb, driver_call), (pymysql, driver_call),
+                                   (aiomysql, asyncio_call)):
+        call = driver_call_of(module)
         cases += [(module.__name__ + " " + module.__version__, what, sql, params,
                    getattr(module, expected) if isinstance(expected, str) else expected, call)
                   for what, sql, params, expected in BINDINGS + ANSWERS]

@@ -1,24 +1,31 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: Apache-2.0
-# The functions called from Qt's SQL module through its QMYSQL driver, as a
-# PyQt5 program calls them: QSqlQuery.prepare() runs each statement as the
-# C API's prepared statement, with each value bound by its QVariant's type,
+# The functions called from Qt's SQL module, as a PyQt5 program (or, given
+# PyQt6, a PyQt6 one) calls them, through each name of Qt's MySQL plugin,
+# QMYSQL and QMARIADB: QSqlQuery.prepare() runs each statement as the C
+# API's prepared statement, with each value bound by its QVariant's type,
 # and exec() of a text runs it as it is. A Python int is an integer, a float
-# a DOUBLE (0 and NULL), a QDate a DATE; a Decimal or a datetime.date, which
-# QVariant holds as a Python object, is sent as an empty text, not NULL.
-# ymdToDate comes back as a QByteArray, and NULL as an empty QByteArray
-# whose isNull() tells it apart. Qt runs without a display (offscreen); the
-# server is the one that scripts/server.sh run names in LOOSETYPE_SOCKET and
-# LOOSETYPE_SQL_USER, with the functions registered.
+# a DOUBLE (0 and NULL), a QDate a DATE, a QByteArray a text; a bytes, a
+# Decimal or a datetime.date, which QVariant holds as a Python object, is
+# sent as an empty text, not NULL. ymdToDate comes back as a QByteArray, and
+# NULL as an empty QByteArray whose isNull() tells it apart. On MariaDB a
+# text the server sends back for a `?` in the select list is not fetched.
+# Qt runs without a display (offscreen); the server is the one that
+# scripts/server.sh run names in LOOSETYPE_SOCKET and LOOSETYPE_SQL_USER,
+# with the functions registered.
 import datetime
 import decimal
+import importlib
 import os
 import sys
 
-from PyQt5.QtCore import PYQT_VERSION_STR, QT_VERSION_STR, QByteArray, QCoreApplication, QDate
-from PyQt5.QtSql import QSqlDatabase, QSqlQuery
-
 from report import MYSQL, report
+
+BINDING = sys.argv[1] if len(sys.argv) > 1 else "PyQt5"
+QtCore = importlib.import_module(BINDING + ".QtCore")
+QtSql = importlib.import_module(BINDING + ".QtSql")
+QByteArray, QDate = QtCore.QByteArray, QtCore.QDate
+QSqlDatabase, QSqlQuery = QtSql.QSqlDatabase, QtSql.QSqlQuery
 
 DATE_CALL = "SELECT IsDate(?), ymdToDate(?, ?, ?)"
 CHRISTMAS = (1, QByteArray(b"2023-12-25"))
@@ -50,7 +57,7 @@ def prepared(database):
             raise Failed(query.lastError().text())
         for value in values:
             query.addBindValue(value)
-        if not query.exec_():
+        if not query.exec():
             raise Failed(query.lastError().text())
         return row(query)
     return call
@@ -59,7 +66,7 @@ def prepared(database):
 def text(database):
     def call(sql, _values):
         query = QSqlQuery(database)
-        if not query.exec_(sql):
+        if not query.exec(sql):
             raise Failed(query.lastError().text())
         return row(query)
     return call
@@ -81,7 +88,7 @@ def reused(database):
                 continue
             for value in values:
                 query.addBindValue(value)
-            query.exec_()
+            query.exec()
             rows.append(row(query))
         return rows
     return call
@@ -91,24 +98,21 @@ def reused(database):
 def null(database):
     def call(sql, _values):
         query = QSqlQuery(database)
-        query.exec_(sql)
+        query.exec(sql)
         query.next()
         return query.value(0), query.isNull(0)
     return call
 
 
-def main():
-    QCoreApplication(sys.argv)
-    database = QSqlDatabase.addDatabase("QMYSQL")
-    database.setUserName(os.environ["LOOSETYPE_SQL_USER"])
-    database.setConnectOptions("UNIX_SOCKET=" + os.environ["LOOSETYPE_SOCKET"])
-    if not database.open():
-        print(database.lastError().text())
-        return 1
+def cases(database):
     call = prepared(database)
     floats = tuple(float(p) for p in PARTS)
     texts = tuple(str(p) for p in PARTS)
-    cases = [
+    nulls = (None,) * len(PARTS)
+    cast_call = ("SELECT IsDate(CAST(? AS CHAR)),"
+                 " ymdToDate(CAST(? AS CHAR), CAST(? AS CHAR), CAST(? AS CHAR))")
+    echo = "SELECT IsDate(?), ? AS echo"
+    return [
         # (what, SQL, values, the answer, how it is called)
         ("int", DATE_CALL, PARTS, CHRISTMAS, call),
         ("str", DATE_CALL, texts, CHRISTMAS, call),
@@ -117,11 +121,19 @@ def main():
          (0, 0, 0), call),
         ("datetime.date: an empty text, not NULL", SEEN, (datetime.date(2023, 12, 25),) * 3,
          (0, 0, 0), call),
+        ("bytes: an empty text, not NULL", SEEN, (b"20231225",) * 3, (0, 0, 0), call),
+        ("QByteArray: its text", SEEN, (QByteArray(b"20231225"),) * 3, (1, 0, 8), call),
         ("QDate: a DATE", SEEN, (QDate(2023, 12, 25),) * 3, (1, 0, 10), call),
         ("None: NULL", SEEN, (None,) * 3, (0, 1, None), call),
         ("True: 1", "SELECT IsDate(?), IsNumeric(?)", (True, True), (0, 1), call),
         ("SELECT ? alone: MariaDB's answer is not fetched", "SELECT ?", (20231225,),
          ("20231225",) if MYSQL else Failed, call),
+        ("a str's ? in the select list: MariaDB's answer is not fetched", echo,
+         ("20231225",) * 2, (1, "20231225") if MYSQL else Failed, call),
+        ("CAST(? AS CHAR) in the select list: the same", "SELECT CAST(? AS CHAR)",
+         ("20231225",), ("20231225",) if MYSQL else Failed, call),
+        ("a float's ? in the select list: MariaDB's comes back cut", echo,
+         (20231225.0,) * 2, (0, "20231225") if MYSQL else (0, "2"), call),
         ("answers, prepared: int, QByteArray, None, str, QDate", ANSWERS, (), ANSWERED, call),
         ("answers, exec() of the text: the same", ANSWERS, (), ANSWERED, text(database)),
         ("NULL: an empty QByteArray, isNull() true", "SELECT ymdToDate(2023, 0, 5)", (),
@@ -132,10 +144,28 @@ def main():
          [REFUSED, CHRISTMAS], reused(database)),
         ("one query, float then int then str", DATE_CALL, [floats, PARTS, texts],
          [REFUSED, CHRISTMAS, CHRISTMAS], reused(database)),
+        ("one query, float then None then str: None ends MySQL's DOUBLE", DATE_CALL,
+         [floats, nulls, texts], [REFUSED, REFUSED, CHRISTMAS], reused(database)),
+        ("one query under CAST(? AS CHAR), float then str", cast_call, [floats, texts],
+         [CHRISTMAS, CHRISTMAS], reused(database)),
     ]
-    client = "PyQt5 %s, Qt %s QMYSQL" % (PYQT_VERSION_STR, QT_VERSION_STR)
-    return report((client, what, sql, values, expected, how)
-                  for what, sql, values, expected, how in cases)
+
+
+def main():
+    application = QtCore.QCoreApplication(sys.argv)  # noqa: F841, Qt needs one alive
+    every = []
+    for driver in ("QMYSQL", "QMARIADB"):
+        database = QSqlDatabase.addDatabase(driver, driver)
+        database.setUserName(os.environ["LOOSETYPE_SQL_USER"])
+        database.setConnectOptions("UNIX_SOCKET=" + os.environ["LOOSETYPE_SOCKET"])
+        if not database.open():
+            print(database.lastError().text())
+            return 1
+        client = "%s %s, Qt %s %s" % (BINDING, QtCore.PYQT_VERSION_STR, QtCore.QT_VERSION_STR,
+                                      driver)
+        every += [(client, what, sql, values, expected, how)
+                  for what, sql, values, expected, how in cases(database)]
+    return report(every)
 
 
 if __name__ == "__main__":
