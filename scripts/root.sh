@@ -20,6 +20,13 @@
 #       unmounted with it however it ends. CMD's pid is the one this command
 #       started with (exec all along). CMD starts in the current folder where
 #       the root sees it (a bound one), else in /.
+#   scripts/root.sh throwaway [--bind DIR]... SUITE CHANGES CMD...
+#       runs CMD as root, as run does, in a copy of SUITE's root made for it
+#       alone: an overlay whose every change (a package installed, a file in
+#       /usr/lib/mysql/plugin) goes to the host folder CHANGES, which is
+#       emptied first and removed after; the root itself, and the machine,
+#       stay as they were. The roots' folder is seen inside too, so that CMD
+#       can run the other roots' servers.
 #   scripts/root.sh build SUITE OUT_DIR
 #       builds the library from this source tree with the root's own compiler
 #       and Boost (installing them first), as the caller; loosetype.so lands in
@@ -115,8 +122,9 @@ root_refresh() {
 # The namespace's own script: mounts, then becomes CMD inside the root.
 # shellcheck disable=SC2016
 root_enter='
-  root=$1 binds=$2 cwd=$3 user=$4
-  shift 4
+  root=$1 binds=$2 cwd=$3 user=$4 overlay=$5
+  shift 5
+  [ -z "$overlay" ] || mount -t overlay overlay -o "$overlay" "$root"
   mount -t proc proc "$root/proc"
   mount --rbind /dev "$root/dev"
   while IFS= read -r dir; do
@@ -128,9 +136,13 @@ root_enter='
     /bin/sh -c "cd \"\$0\" 2>/dev/null || cd /; exec \"\$@\"" "$cwd" "$@"'
 
 root_run() {
-  local binds="" dir user=""
+  local binds="" dir user="" changes=""
   while true; do
     case "${1:-}" in
+      --changes)
+        changes=$2
+        shift 2
+        ;;
       --bind)
         dir=$(cd "$2" && pwd)
         binds+="$dir"$'\n'
@@ -150,8 +162,31 @@ root_run() {
     echo "root.sh: no root at $root (scripts/root.sh make)" >&2
     return 1
   fi
+  local overlay=""
+  if [ -n "$changes" ]; then
+    overlay=lowerdir=$root,upperdir=$changes/upper,workdir=$changes/work
+    root=$changes/root
+  fi
   exec "${root_sudo[@]}" unshare --mount --propagation private \
-    bash -c "$root_enter" root.sh "$root" "$binds" "$PWD" "$user" "$@"
+    bash -c "$root_enter" root.sh "$root" "$binds" "$PWD" "$user" "$overlay" "$@"
+}
+
+root_throwaway() {
+  local binds=()
+  while [ "${1:-}" = --bind ]; do
+    binds+=(--bind "$2")
+    shift 2
+  done
+  local suite=$1 changes=$2 status=0
+  shift 2
+  "${root_sudo[@]}" mkdir -p "$ROOTS"
+  "${root_sudo[@]}" rm -rf "$changes"
+  mkdir -p "$changes"
+  changes=$(cd "$changes" && pwd)
+  mkdir "$changes/upper" "$changes/work" "$changes/root"
+  (root_run "${binds[@]}" --bind "$ROOTS" --changes "$changes" "$suite" "$@") || status=$?
+  "${root_sudo[@]}" rm -rf "$changes"
+  return "$status"
 }
 
 root_build() {
@@ -174,6 +209,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     path) root_path "$@" ;;
     run) root_run "$@" ;;
     build) root_build "$@" ;;
+    throwaway) root_throwaway "$@" ;;
     *)
       usage
       ;;

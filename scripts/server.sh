@@ -120,11 +120,15 @@ start() {
   dir=$(cd "$dir" && pwd)
   echo "$kind" >"$dir/kind"
   if [ ! -d "$dir/data/mysql" ]; then
-    install_db "$kind" "$dir" >"$dir/install.log" 2>&1 || {
-      echo "server.sh: making the data directory failed; its output:" >&2
-      tail -n 20 "$dir/install.log" "$dir/error.log" 2>/dev/null >&2
+    local began=$SECONDS status=0
+    install_db "$kind" "$dir" >"$dir/install.log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+      echo "server.sh: making $kind's data directory in $dir failed (status $status, after" \
+        "$((SECONDS - began)) s); the end of its output, then of the error log:" >&2
+      tail -n 20 "$dir/install.log" >&2
+      tail -n 20 "$dir/error.log" >&2 2>/dev/null || echo "(no error log)" >&2
       return 1
-    }
+    fi
   fi
   # A library built with AddressSanitizer needs its runtime loaded first,
   # into a server that then stops at the first finding and leaves its report
@@ -141,31 +145,53 @@ start() {
   in_kind "$kind" "$dir" "$plugins" -- "${sanitized[@]}" "$(server_program "$kind")" \
     $(server_options "$kind" "$dir") --plugin-dir="$plugins" \
     </dev/null >"$dir/output.log" 2>&1 &
-  # A loaded machine may take minutes to start a server: the wait is bounded
-  # by time, however long each look at it takes.
-  local pid=$! deadline=$((SECONDS + 300))
+  # A start is what the server says: its process alive and its socket
+  # answering, which it opens once its log says "ready for connections". A
+  # loaded machine may take minutes to get there: the wait is bounded by
+  # time, however long each look at it takes.
+  local pid=$! began=$SECONDS deadline=$((SECONDS + 300)) status
   until answers "$dir/mysqld.sock"; do
-    if ! kill -0 "$pid" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
-      echo "server.sh: the server did not start; the end of its logs:" >&2
-      tail -n 20 "$dir/output.log" "$dir/error.log" >&2 || true
-      kill "$pid" 2>/dev/null || true
+    if ! kill -0 "$pid" 2>/dev/null; then
+      status=0
+      wait "$pid" || status=$?
+      start_failed "$kind" "$dir" "$began" "its process ended (status $status)"
+      return 1
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      start_failed "$kind" "$dir" "$began" "its process is alive"
+      end_process "$pid"
       return 1
     fi
     sleep 0.1
   done
 }
 
-# SIGTERM shuts every kind down cleanly, with no login.
-stop() {
-  local dir=$1 pid
-  [ -f "$dir/mysqld.pid" ] || return 0
-  pid=$(cat "$dir/mysqld.pid")
-  kill "$pid" 2>/dev/null || true
-  local deadline=$((SECONDS + 60))
+# start_failed KIND DIR BEGAN WHAT: why a start failed, as the server shows it.
+start_failed() {
+  local ready="its log does not say it is ready for connections"
+  ! grep -q 'ready for connections' "$2/error.log" 2>/dev/null ||
+    ready="its log says it is ready for connections, but its socket did not answer"
+  echo "server.sh: $1 in $2 did not start: after $((SECONDS - $3)) s, $4; $ready." \
+    "The end of its error log, then of its output:" >&2
+  tail -n 20 "$2/error.log" >&2 2>/dev/null || echo "(no error log)" >&2
+  tail -n 5 "$2/output.log" >&2 2>/dev/null || true
+}
+
+# end_process PID: SIGTERM, and SIGKILL if it has not ended within a minute.
+end_process() {
+  local pid=$1 deadline=$((SECONDS + 60))
+  kill "$pid" 2>/dev/null || return 0
   while kill -0 "$pid" 2>/dev/null; do
     if [ "$SECONDS" -ge "$deadline" ]; then kill -9 "$pid" 2>/dev/null || true; fi
     sleep 0.1
   done
+}
+
+# SIGTERM shuts every kind down cleanly, with no login.
+stop() {
+  local dir=$1
+  [ -f "$dir/mysqld.pid" ] || return 0
+  end_process "$(cat "$dir/mysqld.pid")"
   rm -f "$dir/mysqld.pid"
 }
 
@@ -270,7 +296,10 @@ mtr() {
     options=(--mysqld=--innodb-use-native-aio=0)
   fi
   local tests=("$source"/tests/mtr/t/*.test)
-  local workers=$((test_jobs < ${#tests[@]} ? test_jobs : ${#tests[@]}))
+  # At most LOOSETYPE_MTR_WORKERS: the tests size it to the machine's AIO
+  # contexts that the workers' servers take (tests/CMakeLists.txt).
+  local workers=${LOOSETYPE_MTR_WORKERS:-$test_jobs}
+  workers=$((workers < ${#tests[@]} ? workers : ${#tests[@]}))
   # The runner empties VAR_DIR first: a root sees it through its parent,
   # since a folder mounted on is not removed.
   in_kind "$kind" "$source" "$plugins" "$(dirname "$vardir")" -- env -C "$(dirname "$runner")" \

@@ -150,9 +150,11 @@ kind_client() {
 }
 
 # answers SOCKET: whether a server answers there. The host's client asks,
-# whatever the kind: its ping answers without logging in.
+# whatever the kind: its ping answers without logging in. A server on a
+# loaded machine may take seconds to greet a client; the callers bound the
+# wait as a whole.
 answers() { mariadb-admin --no-defaults "$local_socket" --socket="$1" --user=root \
-  --connect-timeout=2 ping >/dev/null 2>&1; }
+  --connect-timeout=10 ping >/dev/null 2>&1; }
 
 # `run_command CMD...` runs the command that a script's `run` wraps: in the
 # background, so that a signal reaches the caller's traps at once, with its

@@ -27,7 +27,9 @@
 # environment, from cmake/Functions.cmake (CTest sets them).
 # It needs root or sudo without a password (else it is skipped, code 77), and
 # leaves a loosetype package or a source install that it did not make alone
-# (skipped too).
+# (skipped too). CTest runs it in a throwaway root of this machine's release
+# (tests/package/in_root.sh): what it installs and removes is that root's,
+# never the machine's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 server=$root/scripts/server.sh

@@ -14,47 +14,111 @@
 # with LOOSETYPE_SAMPLE_CALLS and LOOSETYPE_SAMPLE_ANSWERS in the environment,
 # each function's sample call as a SELECT's values and their answers,
 # space-separated (cmake/Functions.cmake; CTest sets them).
-# It needs root or sudo without a password (else it is skipped, code 77), and
-# leaves a loosetype package that it did not install alone (skipped too).
+# The packages are built and checked on this machine; dpkg and the server run
+# in a throwaway root of this machine's release (tests/package/in_root.sh),
+# whose dpkg and plugin directory are its own, WORK_DIR/root holding its
+# changes while it runs: the machine's packages and /usr/lib/mysql/plugin
+# stay as they were.
+# It needs root or sudo without a password (else it is skipped, code 77).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-work=$1
-version=$2
 calls=${LOOSETYPE_SAMPLE_CALLS:?set by CTest}
 sample_answers=${LOOSETYPE_SAMPLE_ANSWERS:?set by CTest}
 plugins=/usr/lib/mysql/plugin
 . "$root/tests/support/checks.sh"
 package_rights package_test
 
+# In the root: package_test.sh --in-root VERSION FIRST SECOND
+in_root() {
+  local version=$1 first=$2 second=$3
+  # The server's folder is short whatever the build folder's path, for its socket.
+  server=$(mktemp -d "${TMPDIR:-/tmp}/loosetype-package.XXXXXX")
+  installed=no
+  # However the test ends: the server stopped and its folder gone, the package
+  # removed.
+  cleanup() {
+    local rc=$?
+    set +e
+    "$root/scripts/server.sh" stop "$server"
+    [ "$rc" -eq 0 ] || tail -n 20 "$server/error.log" 2>/dev/null
+    rm -rf "$server"
+    [ "$installed" = yes ] && "${sudo[@]}" dpkg -r loosetype >/dev/null
+  }
+  trap cleanup EXIT
+
+  sql() { "$root/scripts/server.sh" client "$server" --batch --skip-column-names "$@"; }
+  # What each kind of object answers: a direct call, the virtual column, the
+  # view, and the defaults of a new row.
+  answers() {
+    sql -e "DELETE FROM up.d; INSERT INTO up.d (raw) VALUES ('x');
+            SELECT CONCAT_WS(' ', $calls,
+              (SELECT GROUP_CONCAT(v ORDER BY raw) FROM up.t),
+              (SELECT GROUP_CONCAT(v ORDER BY raw) FROM up.vw),
+              (SELECT CONCAT_WS(' ', n, s) FROM up.d))"
+  }
+  expected="$sample_answers 1,0 1,0 1 2023-01-05"
+
+  "${sudo[@]}" dpkg -i "$first" >/dev/null
+  installed=yes
+  check "installed version" "$version" "$(dpkg-query -W -f='${Version}' loosetype)"
+  "$root/scripts/server.sh" start "$server" "$plugins"
+  sql </usr/share/loosetype/install.sql
+  sql -e "CREATE DATABASE up;
+          CREATE TABLE up.t (raw VARCHAR(20), v INT AS (IsDate(raw)) VIRTUAL);
+          INSERT INTO up.t (raw) VALUES ('2023-12-25'), ('nope');
+          CREATE VIEW up.vw AS SELECT raw, IsDate(raw) AS v FROM up.t;
+          CREATE TABLE up.d (raw VARCHAR(20), n INT DEFAULT (IsNumeric('12')),
+                             s VARCHAR(10) DEFAULT (ymdToDate(23, 1, 5)))"
+  check "answers after install" "$expected" "$(answers)"
+
+  # Which file the server runs, as its mapped library shows: the one dpkg
+  # replaced while a mapping of it ends in (deleted), else the one in place.
+  loaded() {
+    local maps
+    maps=$(grep "$plugins/loosetype\.so" "/proc/$(cat "$server/mysqld.pid")/maps") || { echo none && return; }
+    if grep -q '(deleted)$' <<<"$maps"; then echo replaced; else echo "in place"; fi
+  }
+  pid=$(cat "$server/mysqld.pid")
+  inode=$(stat -c %i "$plugins/loosetype.so")
+  check "the server's library before the upgrade" "in place" "$(loaded)"
+  "${sudo[@]}" dpkg -i "$second" >/dev/null
+  check "upgraded version" "$version+1" "$(dpkg-query -W -f='${Version}' loosetype)"
+  check "dpkg put a new file in place" yes "$([ "$(stat -c %i "$plugins/loosetype.so")" != "$inode" ] && echo yes)"
+  check "answers after the upgrade, from the loaded library" "$expected" "$(answers)"
+  check "the same server process" yes "$(kill -0 "$pid" 2>/dev/null && echo yes)"
+  check "the server's library after the upgrade" replaced "$(loaded)"
+  "$root/scripts/server.sh" stop "$server"
+  "$root/scripts/server.sh" start "$server" "$plugins"
+  check "answers after a restart, from the new file" "$expected" "$(answers)"
+  check "the server's library after a restart" "in place" "$(loaded)"
+
+  sql -e "DROP DATABASE up"
+  # The uninstall refuses while another client is connected, as the last
+  # client may be for a moment after it ends: run it again, as a DBA would.
+  deadline=$((SECONDS + 30))
+  until sql </usr/share/loosetype/uninstall.sql 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; do
+    sleep 0.1
+  done
+  check "registered after uninstall.sql" 0 "$(sql -e 'SELECT COUNT(*) FROM mysql.func')"
+  "${sudo[@]}" dpkg -r loosetype >/dev/null
+  installed=no
+  check "files left after dpkg -r" "" "$(ls "$plugins/loosetype.so" /usr/share/loosetype 2>/dev/null)"
+  check "the server answers" 1 "$(sql -e 'SELECT 1')"
+  check "signals in the server's log" 0 "$(grep -c 'got signal' "$server/error.log" || true)"
+
+  echo "package, in its root: $failures failed"
+  [ "$failures" -eq 0 ]
+}
+if [ "${1:-}" = --in-root ]; then
+  shift
+  in_root "$@"
+  exit
+fi
+
+work=$1
+version=$2
 rm -rf "$work"
 mkdir -p "$work"
-# The server's folder is short whatever the build folder's path, for its socket.
-server=$(mktemp -d "${TMPDIR:-/tmp}/loosetype-package.XXXXXX")
-installed=no
-# However the test ends: the server stopped and its folder gone, the package
-# removed.
-cleanup() {
-  local rc=$?
-  set +e
-  "$root/scripts/server.sh" stop "$server"
-  [ "$rc" -eq 0 ] || tail -n 20 "$server/error.log" 2>/dev/null
-  rm -rf "$server"
-  [ "$installed" = yes ] && "${sudo[@]}" dpkg -r loosetype >/dev/null
-}
-trap cleanup EXIT
-
-sql() { "$root/scripts/server.sh" client "$server" --batch --skip-column-names "$@"; }
-# What each kind of object answers: a direct call, the virtual column, the
-# view, and the defaults of a new row.
-answers() {
-  sql -e "DELETE FROM up.d; INSERT INTO up.d (raw) VALUES ('x');
-          SELECT CONCAT_WS(' ', $calls,
-            (SELECT GROUP_CONCAT(v ORDER BY raw) FROM up.t),
-            (SELECT GROUP_CONCAT(v ORDER BY raw) FROM up.vw),
-            (SELECT CONCAT_WS(' ', n, s) FROM up.d))"
-}
-expected="$sample_answers 1,0 1,0 1 2023-01-05"
-
 first=$("$root/scripts/package.sh" "$version" "$work/build-1" | tail -n 1)
 second=$("$root/scripts/package.sh" "$version+1" "$work/build-2" | tail -n 1)
 check "package names" "loosetype_${version}_$(dpkg --print-architecture).deb \
@@ -84,53 +148,9 @@ check "arm64 package's library" AArch64 \
   "$(readelf -h "$work/arm64$plugins/loosetype.so" | sed -n 's/^ *Machine: *//p')"
 check "arm64 package's Depends, by name" "$(depends "$first")" "$(depends "$arm64")"
 
-"${sudo[@]}" dpkg -i "$first" >/dev/null
-installed=yes
-check "installed version" "$version" "$(dpkg-query -W -f='${Version}' loosetype)"
-"$root/scripts/server.sh" start "$server" "$plugins"
-sql </usr/share/loosetype/install.sql
-sql -e "CREATE DATABASE up;
-        CREATE TABLE up.t (raw VARCHAR(20), v INT AS (IsDate(raw)) VIRTUAL);
-        INSERT INTO up.t (raw) VALUES ('2023-12-25'), ('nope');
-        CREATE VIEW up.vw AS SELECT raw, IsDate(raw) AS v FROM up.t;
-        CREATE TABLE up.d (raw VARCHAR(20), n INT DEFAULT (IsNumeric('12')),
-                           s VARCHAR(10) DEFAULT (ymdToDate(23, 1, 5)))"
-check "answers after install" "$expected" "$(answers)"
-
-# Which file the server runs, as its mapped library shows: the one dpkg
-# replaced while a mapping of it ends in (deleted), else the one in place.
-loaded() {
-  local maps
-  maps=$(grep "$plugins/loosetype\.so" "/proc/$(cat "$server/mysqld.pid")/maps") || { echo none && return; }
-  if grep -q '(deleted)$' <<<"$maps"; then echo replaced; else echo "in place"; fi
-}
-pid=$(cat "$server/mysqld.pid")
-inode=$(stat -c %i "$plugins/loosetype.so")
-check "the server's library before the upgrade" "in place" "$(loaded)"
-"${sudo[@]}" dpkg -i "$second" >/dev/null
-check "upgraded version" "$version+1" "$(dpkg-query -W -f='${Version}' loosetype)"
-check "dpkg put a new file in place" yes "$([ "$(stat -c %i "$plugins/loosetype.so")" != "$inode" ] && echo yes)"
-check "answers after the upgrade, from the loaded library" "$expected" "$(answers)"
-check "the same server process" yes "$(kill -0 "$pid" 2>/dev/null && echo yes)"
-check "the server's library after the upgrade" replaced "$(loaded)"
-"$root/scripts/server.sh" stop "$server"
-"$root/scripts/server.sh" start "$server" "$plugins"
-check "answers after a restart, from the new file" "$expected" "$(answers)"
-check "the server's library after a restart" "in place" "$(loaded)"
-
-sql -e "DROP DATABASE up"
-# The uninstall refuses while another client is connected, as the last
-# client may be for a moment after it ends: run it again, as a DBA would.
-deadline=$((SECONDS + 30))
-until sql </usr/share/loosetype/uninstall.sql 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; do
-  sleep 0.1
-done
-check "registered after uninstall.sql" 0 "$(sql -e 'SELECT COUNT(*) FROM mysql.func')"
-"${sudo[@]}" dpkg -r loosetype >/dev/null
-installed=no
-check "files left after dpkg -r" "" "$(ls "$plugins/loosetype.so" /usr/share/loosetype 2>/dev/null)"
-check "the server answers" 1 "$(sql -e 'SELECT 1')"
-check "signals in the server's log" 0 "$(grep -c 'got signal' "$server/error.log" || true)"
-
+rc=0
+"$root/tests/package/in_root.sh" --bind "$work" "$work/root" "$0" --in-root "$version" \
+  "$first" "$second" || rc=$?
+check "installed, upgraded and removed in a root of its own" 0 "$rc"
 echo "package: $failures failed"
 [ "$failures" -eq 0 ]
