@@ -5,7 +5,7 @@
 # links to), copyright and changelog in share/doc/loosetype. Depends comes
 # from dpkg-shlibdeps, from what the library links. The package runs nothing
 # when it is installed: registering the functions needs a running server and
-# its privileges.
+# its privileges; its removal only says what then fails.
 set(LOOSETYPE_PACKAGE_VERSION "${PROJECT_VERSION}" CACHE STRING "The Debian package's version")
 set(LOOSETYPE_PACKAGE_MAINTAINER "loosetype maintainers <maintainers@users.noreply.c-seed-abaebb5e.example>"
     CACHE STRING "The Debian package's Maintainer field")
@@ -29,6 +29,16 @@ install(FILES README.md packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelo
 # The README links to these, by their paths beside it.
 file(GLOB _docs ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${_docs} DESTINATION share/doc/loosetype/docs)
+
+# Its removal says what then fails where the functions are registered
+# (packaging/prerm.in); it runs nothing on installing or upgrading.
+if(LOOSETYPE_PLUGIN_DIR)
+  set(LOOSETYPE_PACKAGE_LIBRARY "${LOOSETYPE_PLUGIN_DIR}/loosetype.so")
+else()
+  set(LOOSETYPE_PACKAGE_LIBRARY "${LOOSETYPE_DEFAULT_PLUGIN_DIR}/loosetype.so")
+endif()
+configure_file(packaging/prerm.in ${CMAKE_CURRENT_BINARY_DIR}/control/prerm @ONLY)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/control/prerm)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME loosetype)

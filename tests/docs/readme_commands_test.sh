@@ -396,12 +396,14 @@ check "registered after the uninstall" NULL "$(registered "$first")"
 
 # The shop database: a user's own stored IsDate, made while no loadable
 # function holds the name, and on MariaDB a virtual column; a view that calls
-# the functions; then the functions registered again, as the README says.
+# the functions; then the functions registered again, as the README says:
+# plain, refused while the stored function is there, then with the override.
 column="ok INT"
 case "$kind" in mysql-*) ;; *) column="ok INT AS (IsDate(raw)) VIRTUAL" ;; esac
 sql "$first" -e "CREATE DATABASE shop;
   CREATE FUNCTION shop.IsDate(x TEXT) RETURNS INT DETERMINISTIC RETURN 42"
-run_block "Register:1" server
+run_block "Register:1" server "not installed: stored functions of the names are in shop"
+run_block "Register:2" server
 sql "$first" shop -e "CREATE TABLE imports (id INT PRIMARY KEY, raw VARCHAR(20), $column);
   INSERT INTO imports (id, raw) VALUES (1, '12/25/23'), (2, 'nope'), (3, '20240229');
   CREATE VIEW v AS SELECT id, raw, IsDate(raw) AS ok, ymdToDate(23, 1, id) AS day FROM imports"

@@ -100,8 +100,21 @@ in_root() {
     sleep 0.1
   done
   check "registered after uninstall.sql" 0 "$(sql -e 'SELECT COUNT(*) FROM mysql.func')"
-  "${sudo[@]}" dpkg -r loosetype >/dev/null
+  # Registered again, the package is removed all the same, and its removal
+  # says, before the file goes, what then fails and which script to run first,
+  # naming the server's process, which has the library loaded.
+  sql </usr/share/loosetype/install.sql
+  pid=$(cat "$server/mysqld.pid")
+  rc=0
+  removal=$("${sudo[@]}" dpkg -r loosetype 2>&1 >/dev/null) || rc=$?
   installed=no
+  check "dpkg -r with the functions registered succeeds" 0 "$rc"
+  said() { tr -s '[:space:]' ' ' <<<"$removal" | grep -qF "$1" && echo yes; }
+  check "its removal says what then fails" yes "$(said "error 1305, views that use them with 1584")"
+  check "its removal names the script to run first" yes \
+    "$(said "Run /usr/share/loosetype/uninstall.sql on each MariaDB server")"
+  check "its removal names the server's process" yes \
+    "$(tr -s '[:space:]' ' ' <<<"$removal" | grep -qE "Running processes( [0-9]+)* $pid( [0-9]+)* have it loaded" && echo yes)"
   check "files left after dpkg -r" "" "$(ls "$plugins/loosetype.so" /usr/share/loosetype 2>/dev/null)"
   check "the server answers" 1 "$(sql -e 'SELECT 1')"
   check "signals in the server's log" 0 "$(grep -c 'got signal' "$server/error.log" || true)"

@@ -89,7 +89,9 @@ sql "$source_dir" <<'EOF'
 CREATE DATABASE shop;
 CREATE FUNCTION shop.IsDate(x TEXT) RETURNS INT DETERMINISTIC RETURN 42;
 EOF
-sql "$source_dir" <"$root/sql/install.sql"
+# install.sql refuses beside it unless told to register all the same.
+install_anyway() { { echo 'SET @loosetype_install_anyway = 1;'; cat "$root/sql/install.sql"; } | sql "$1"; }
+install_anyway "$source_dir"
 if $mysql; then
   sql "$source_dir" shop <<'EOF'
 CREATE TABLE imports (id INT AUTO_INCREMENT PRIMARY KEY, raw VARCHAR(40),
@@ -114,6 +116,8 @@ CREATE VIEW dated AS SELECT id, raw, ymdToDate(LEFT(raw, 4), MID(raw, 5, 2), RIG
 CREATE FUNCTION first_day(y INT) RETURNS VARCHAR(10) DETERMINISTIC RETURN ymdToDate(y, 1, 1);
 CREATE PROCEDURE count_dates(OUT dates INT) SELECT COUNT(*) INTO dates FROM imports WHERE IsDate(raw);
 INSERT INTO imports (raw) VALUES ('20231225'), ('12/25/23'), ('nope'), ('1.5'), (NULL);
+CREATE TABLE notes (id INT PRIMARY KEY, note VARCHAR(20));
+INSERT INTO notes VALUES (1, 'calls no function'), (2, 'neither');
 EOF
 expected=$(objects "$source_dir")
 
@@ -140,7 +144,8 @@ fi
 
 # Without the functions the restore stops with 1584: on MariaDB at the CREATE
 # TABLE, and with --force it goes on to the end and leaves the database
-# without a table; on MySQL at the view, whose call the stored IsDate cannot
+# with the table that calls no function, its rows too, and without the one
+# that calls them; on MySQL at the view, whose call the stored IsDate cannot
 # take.
 bare=$work/bare
 fresh "$bare"
@@ -152,7 +157,8 @@ if ! $mysql; then
   status=0
   sql "$bare" --force <"$work/shop.sql" 2>/dev/null || status=$?
   check "a restore with --force exits 0" 0 "$status"
-  check "with --force it leaves no table" "" "$(sql "$bare" -N -e 'SHOW TABLES FROM shop')"
+  check "with --force it restores the table that calls no function alone" "notes 2" \
+    "$(sql "$bare" -N -e 'SHOW TABLES FROM shop' | paste -sd ' ') $(sql "$bare" -N -e 'SELECT COUNT(*) FROM shop.notes')"
 fi
 
 # Registered first, the dump in one piece: its DROP FUNCTION IF EXISTS IsDate,
@@ -179,7 +185,7 @@ for registration in "${registrations[@]}"; do
   if [ "$registration" = udfs.sql ]; then
     sql "$restored" <"$work/udfs.sql"
   else
-    sql "$restored" <"$root/sql/install.sql"
+    install_anyway "$restored"
     if ! $mysql; then
       sql "$restored" <"$work/udfs-plain.sql" 2>"$work/registered.err" || true
       check "the plain --system=udfs dump fails with 1125 where the functions exist" \
@@ -206,7 +212,7 @@ if $mysql; then
   overlapping=$work/overlapping
   fresh "$overlapping"
   sql "$overlapping" <"$work/routines-gtids.sql"
-  sql "$overlapping" <"$root/sql/install.sql"
+  install_anyway "$overlapping"
   sql "$overlapping" <"$work/rest.sql" 2>"$work/overlapping.err" || true
   check "both parts with GTID_PURGED: the rest is refused with 3546" "ERROR 3546" \
     "$(grep -o 'ERROR 3546' "$work/overlapping.err")"

@@ -5,12 +5,16 @@
 // current and with none; install keeps a registration it did not make and
 // says so; uninstall drops nothing while objects use the functions or any
 // other client is connected, whatever its statements look like, even when
-// the client goes on past errors or two uninstalls run at once. Each server
-// runs its own uninstall script. What each privilege the README names is
-// for is in tests/mtr/t/privileges.test.
+// the client goes on past errors or two uninstalls run at once; a table whose
+// trigger was read while a name was missing calls it once install.sql has
+// run, under inserts from new sessions. Each server runs its own uninstall
+// script. What each privilege the README names is for is in
+// tests/mtr/t/privileges.test.
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -27,6 +31,13 @@ using namespace loosetype::test;
 
 // Sets the session's override of uninstall.sql's check for objects.
 const char *const ANYWAY = "SET @loosetype_uninstall_anyway = 1";
+
+// Sets the session's override of install.sql's check for stored functions of
+// the names, which these tests' own are; install.sql's statements after it.
+const char *const INSTALL_ANYWAY = "SET @loosetype_install_anyway = 1";
+std::string installAnyway() {
+  return std::string(INSTALL_ANYWAY) + ";\n" + sqlScript("install.sql");
+}
 
 // The names mysql.func lists for the library, through a connection that is
 // gone again when it answers.
@@ -61,8 +72,8 @@ TEST_F(InstallScripts, StoredFunctionsOfTheSameNamesSurviveEveryRun) {
     SCOPED_TRACE(std::string("current database '") + database + "'");
     Connection sql;
     if (*database != '\0') sql.query(std::string("USE ") + database);
-    sql.query(sqlScript("install.sql"));
-    sql.query(sqlScript("install.sql"));
+    sql.query(installAnyway());
+    sql.query(installAnyway());
     EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
     EXPECT_EQ(stored(sql), "42 43");
     // While registered, the plain name calls the loadable function, even in
@@ -126,7 +137,7 @@ TEST_F(InstallScripts, UninstallRefusesWhileObjectsUseTheFunctions) {
     {
       Connection sql;
       makeStoredFunctions(sql);
-      sql.query(sqlScript("install.sql"));
+      sql.query(installAnyway());
       sql.query(c.create);
     }
     if (c.object == nullptr) {
@@ -179,7 +190,7 @@ TEST_F(InstallScripts, UninstallRefusesForACallHoweverItIsWritten) {
   };
   {
     Connection sql;
-    sql.query(sqlScript("install.sql"));
+    sql.query(installAnyway());
     sql.query("CREATE TABLE loosetype_shop.orders (raw TEXT)");
   }
   std::size_t next_name = 0;
@@ -229,7 +240,7 @@ TEST_P(InstallScriptsOfEach, InstallKeepsAnotherReturnTypeAndNamesIt) {
   uninstallAlone(sql, true);
   sql.query("CREATE FUNCTION " + name + " RETURNS " + (text ? "INTEGER" : "STRING") +
             " SONAME 'loosetype.so'");
-  const ClientRun run = runScript("install.sql");
+  const ClientRun run = runScript("install.sql", "", INSTALL_ANYWAY);
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.output.find("loosetype: other registration kept: " + name), std::string::npos)
       << run.output;
@@ -237,7 +248,7 @@ TEST_P(InstallScriptsOfEach, InstallKeepsAnotherReturnTypeAndNamesIt) {
       << "the others are registered";
   EXPECT_EQ(sql.value("SELECT ret FROM mysql.func WHERE name = '" + name + "'"), text ? "2" : "0");
   uninstallAlone(sql, true);
-  EXPECT_EQ(runScript("install.sql").status, 0);
+  EXPECT_EQ(runScript("install.sql", "", INSTALL_ANYWAY).status, 0);
   EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
 }
 
@@ -259,7 +270,7 @@ TEST_P(InstallScriptsOfEach, ANameRegisteredInCapitalsIsTheSameFunction) {
     uninstallAlone(sql, true);
     sql.query("CREATE FUNCTION " + capitals + " RETURNS INTEGER SONAME 'other_case.so'");
   }
-  const ClientRun run = runScript("install.sql");
+  const ClientRun run = runScript("install.sql", "", INSTALL_ANYWAY);
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.output.find("loosetype: other registration kept: " + capitals), std::string::npos)
       << run.output;
@@ -271,7 +282,7 @@ TEST_P(InstallScriptsOfEach, ANameRegisteredInCapitalsIsTheSameFunction) {
   EXPECT_EQ(runScript(uninstallScript(), "", UNTIL_ALONE).status, 0);
   Connection sql;
   EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func"), "0");
-  EXPECT_EQ(runScript("install.sql").status, 0);
+  EXPECT_EQ(runScript("install.sql", "", INSTALL_ANYWAY).status, 0);
   EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
 }
 
@@ -313,7 +324,7 @@ void untilState(Connection &sql, const std::string &id, const std::string &state
 TEST_F(InstallScripts, UninstallRefusesWhileAnotherSessionIsConnected) {
   {
     Connection sql;
-    sql.query(sqlScript("install.sql"));
+    sql.query(installAnyway());
     sql.query(
         "CREATE TABLE loosetype_shop.t (id INT, n VARCHAR(10));"
         "INSERT INTO loosetype_shop.t VALUES (1, '153898')");
@@ -347,7 +358,7 @@ TEST_F(InstallScripts, UninstallRefusesWhileAnotherSessionIsConnected) {
         EXPECT_EQ(registered(watcher), ALL_FUNCTIONS);
       }
     }
-    EXPECT_EQ(runScript("install.sql").status, 0);
+    EXPECT_EQ(runScript("install.sql", "", INSTALL_ANYWAY).status, 0);
     locker.query("UNLOCK TABLES");
     locker.query("DO RELEASE_LOCK('loosetype_held')");
     running_call.join();
@@ -369,7 +380,7 @@ TEST_F(InstallScripts, StatementsHeldBetweenExecutionsKeepTheirFunctions) {
   {
     Connection holder;
     const std::string holder_id = *holder.value("SELECT CONNECTION_ID()");
-    holder.query(sqlScript("install.sql"));
+    holder.query(installAnyway());
     holder.query(
         "CREATE PROCEDURE loosetype_shop.check_day(d TEXT) SELECT IsDate/**/(d);"
         "PREPARE held FROM 'SELECT IsDate(?), IsNumeric(?)'");
@@ -383,7 +394,7 @@ TEST_F(InstallScripts, StatementsHeldBetweenExecutionsKeepTheirFunctions) {
         << named.output;
     const ClientRun anyway = runScript(uninstallScript(), "loosetype_shop", ANYWAY);
     EXPECT_TRUE(refusedFor(anyway.output, {holder_id})) << anyway.output;
-    EXPECT_EQ(runScript("install.sql").status, 0);
+    EXPECT_EQ(runScript("install.sql", "", INSTALL_ANYWAY).status, 0);
     EXPECT_EQ(holder.query(EXECUTE)[0], (Row{"1", "1"}));
     EXPECT_EQ(holder.value("CALL loosetype_shop.check_day('2023-12-25')"), "1");
     EXPECT_EQ(registered(holder), ALL_FUNCTIONS);
@@ -399,7 +410,7 @@ TEST_F(InstallScripts, StatementsHeldBetweenExecutionsKeepTheirFunctions) {
   }
   EXPECT_EQ(runScript(uninstallScript(), "", ALONE_ANYWAY).status, 0);
   EXPECT_EQ(registeredNow(), "");
-  EXPECT_EQ(runScript("install.sql").status, 0);
+  EXPECT_EQ(runScript("install.sql", "", INSTALL_ANYWAY).status, 0);
   Connection fresh;
   fresh.query("PREPARE held FROM 'SELECT IsDate(?), IsNumeric(?)'");
   EXPECT_EQ(fresh.query(EXECUTE)[0], (Row{"1", "1"}));
@@ -422,7 +433,7 @@ TEST_F(InstallScripts, TwoUninstallsAtOnceDropNoStoredFunction) {
     SCOPED_TRACE("round " + std::to_string(round));
     {
       Connection sql;
-      sql.query(sqlScript("install.sql"));
+      sql.query(installAnyway());
     }
     // One waits until it is alone, so that the two meet in most rounds.
     ClientRun first, second;
@@ -436,6 +447,71 @@ TEST_F(InstallScripts, TwoUninstallsAtOnceDropNoStoredFunction) {
     Connection sql;
     EXPECT_EQ(registered(sql), "");
     ASSERT_EQ(stored(sql), "42 43");
+  }
+}
+
+// ---- install.sql and the tables that read a name while it was missing.
+
+// A table whose trigger calls IsDate, read while the name was not
+// registered, or before an uninstall dropped it: once install.sql has run
+// (as root, who holds RELOAD), every insert from a new session calls the
+// function, while new sessions insert all along. MariaDB keeps a table's
+// trigger as it was read until FLUSH TABLES, which install.sql runs; MySQL
+// looks the name up again.
+TEST_F(InstallScripts, TriggersReadWhileANameWasMissingCallItOnceInstalled) {
+  for (const bool opened_before_uninstall : {false, true}) {
+    SCOPED_TRACE(opened_before_uninstall ? "read before an uninstall" : "read while missing");
+    {
+      Connection sql;
+      sql.query(
+          "CREATE DATABASE loosetype_trigger;"
+          "CREATE TABLE loosetype_trigger.t (raw VARCHAR(20), ok INT);"
+          "CREATE TRIGGER loosetype_trigger.checked BEFORE INSERT ON loosetype_trigger.t "
+          "FOR EACH ROW SET NEW.ok = IsDate(NEW.raw)");
+      if (opened_before_uninstall) {
+        sql.query(installAnyway());
+        sql.query("INSERT INTO loosetype_trigger.t (raw) VALUES ('2023-12-25')");
+        uninstallAlone(sql, true);
+      }
+      EXPECT_TRUE(sql.failure("INSERT INTO loosetype_trigger.t (raw) VALUES ('2023-12-25')"))
+          << "the name is not registered";
+    }
+    std::atomic<bool> installed{false}, stop{false};
+    std::atomic<int> after{0}, failed_after{0};
+    std::string first_failure;
+    std::mutex first_failure_lock;
+    std::vector<std::thread> inserters;
+    for (int t = 0; t < 8; ++t)
+      inserters.emplace_back([&] {
+        while (!stop) {
+          const bool was_installed = installed;
+          Connection session;
+          const std::optional<std::string> failure =
+              session.failure("INSERT INTO loosetype_trigger.t (raw) VALUES ('2023-12-25')");
+          if (!was_installed) continue;
+          ++after;
+          if (failure) {
+            ++failed_after;
+            const std::lock_guard<std::mutex> hold(first_failure_lock);
+            if (first_failure.empty()) first_failure = *failure;
+          }
+        }
+      });
+    const ClientRun run = runScript("install.sql", "", INSTALL_ANYWAY);
+    installed = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (after < 200 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    stop = true;
+    for (std::thread &inserter : inserters) inserter.join();
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_GE(after, 200);
+    EXPECT_EQ(failed_after, 0) << first_failure;
+    Connection sql;
+    EXPECT_EQ(sql.value("SELECT COUNT(*) FROM loosetype_trigger.t WHERE ok IS NULL OR ok <> 1"),
+              "0");
+    sql.query("DROP DATABASE loosetype_trigger");
+    uninstallAlone(sql, true);
   }
 }
 

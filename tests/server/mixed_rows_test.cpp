@@ -270,6 +270,8 @@ TEST_F(MixedRows, UninstallAndInstallUnderCallersThatConnectAndGoChangeNoAnswer)
     // function holds them.
     uninstallAlone(sql, true);
     makeStoredFunctions(sql);
+    // Registered over them with install.sql's override.
+    sql.query("SET @loosetype_install_anyway = 1");
     sql.query(sqlScript("install.sql"));
   }
   // A connection that connects while an uninstall runs, after its last look
@@ -371,7 +373,9 @@ TEST_F(MixedRows, UninstallAndInstallUnderCallersThatConnectAndGoChangeNoAnswer)
     if (!failure) {
       ++dropped;
       drops.push_back(run);
-      if (const auto install = dba()->failure(sqlScript("install.sql"))) unexpected = *install;
+      if (const auto install =
+              dba()->failure("SET @loosetype_install_anyway = 1;\n" + sqlScript("install.sql")))
+        unexpected = *install;
     } else if (failure->find("loosetype: not uninstalled: sessions ") != std::string::npos ||
                failure->find("loosetype: not uninstalled: the server counts prepared statements") !=
                    std::string::npos) {
@@ -387,7 +391,8 @@ TEST_F(MixedRows, UninstallAndInstallUnderCallersThatConnectAndGoChangeNoAnswer)
   }
   done = true;
   for (std::thread &caller : callers) caller.join();
-  dba()->query(sqlScript("install.sql"));  // an uninstall may have stopped part way
+  // An uninstall may have stopped part way.
+  dba()->query("SET @loosetype_install_anyway = 1;\n" + sqlScript("install.sql"));
 
   long long racedDrops = 0;
   for (int t = 0; t < CALLERS; ++t)
