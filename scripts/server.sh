@@ -286,6 +286,10 @@ mtr() {
   case "$kind" in
     # Debian's MySQL keeps the runner's clients beside it, not where it looks.
     mysql-*) options=(--client-bindir="$(dirname "$runner")/bin") ;;
+    # MariaDB's runner starts InnoDB off, unlike an installed server: its
+    # tables in mysql then cannot be opened, and the uninstall refuses to
+    # drop while a table's columns are unseen.
+    *) options=(--mysqld=--innodb) ;;
   esac
   # An architecture's server under this machine's runner, which takes it
   # from there; qemu-user has no Linux AIO, which InnoDB would warn of in
@@ -293,7 +297,7 @@ mtr() {
   if [ -n "$arch" ]; then
     kind_make "$kind"
     server=(MTR_BINDIR_FORCED="$(foreign_path "$arch")/usr")
-    options=(--mysqld=--innodb-use-native-aio=0)
+    options+=(--mysqld=--innodb-use-native-aio=0)
   fi
   local tests=("$source"/tests/mtr/t/*.test)
   # At most LOOSETYPE_MTR_WORKERS: the tests size it to the machine's AIO

@@ -4,7 +4,7 @@
 # server of KIND: `mariadb`, `mariadb-dump` and `mysql` are functions that
 # call the kind's own client (scripts/server.sh client) with only the
 # connection options added, `apt` is apt with -y and a wait for dpkg's lock,
-# `pidof` answers the test's server.
+# and Debian's pid file /run/mysqld/mysqld.pid is the test's server's.
 # MariaDB's lines run on the MariaDB kinds, MySQL's on MySQL. The package is
 # built and installed as the README says, the servers run on its plugin
 # directory, and after each step the test checks what the README says it
@@ -84,7 +84,6 @@ mariadb-dump() { "$server" dump "$target" "$@"; }
 # shellcheck disable=SC2120  # the README's lines pass it options
 mysql() { LOOSETYPE_TOOL=plain "$server" client "$target" "$@"; }
 mysqldump() { "$server" dump "$target" "$@"; }
-pidof() { cat "$target/mysqld.pid"; }
 # at_prompt [ARGS...]: the kind's client started with ARGS at a terminal, in
 # the current folder, the lines on stdin typed at its prompt; what the
 # terminal showed, in the test's output too.
@@ -208,6 +207,7 @@ ran=()
 run_line() {
   local i=$1 rc deadline=$((SECONDS + 30))
   local line=${text[i]//\/usr\/share\/loosetype/$scripts_at}
+  line=${line//\/run\/mysqld\/mysqld.pid/$target\/mysqld.pid}
   echo "== ${where[i]}: $line" >&2
   while true; do
     rc=0

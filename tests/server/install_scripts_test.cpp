@@ -231,22 +231,35 @@ INSTANTIATE_TEST_SUITE_P(Functions, InstallScriptsOfEach, ::testing::ValuesIn(FU
 
 // Install registers what is missing beside a registration of the library's
 // with another return type, keeps that one as it is, and ends in an error
-// naming it. mysql.func stores RETURNS INTEGER as 2 and STRING as 0.
+// naming it; so does the uninstall, which drops nothing then, until the DBA
+// drops that one. mysql.func stores RETURNS INTEGER as 2 and STRING as 0.
 TEST_P(InstallScriptsOfEach, InstallKeepsAnotherReturnTypeAndNamesIt) {
   const Function &f = GetParam();
   const bool text = f.returns == Returns::STRING;
   const std::string name = f.name;
+  {
+    Connection sql;
+    uninstallAlone(sql, true);
+    sql.query("CREATE FUNCTION " + name + " RETURNS " + (text ? "INTEGER" : "STRING") +
+              " SONAME 'loosetype.so'");
+    const ClientRun run = runScript("install.sql", "", INSTALL_ANYWAY);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.output.find("loosetype: other registration kept: " + name), std::string::npos)
+        << run.output;
+    EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func"), FUNCTION_COUNT)
+        << "the others are registered";
+    EXPECT_EQ(sql.value("SELECT ret FROM mysql.func WHERE name = '" + name + "'"),
+              text ? "2" : "0");
+  }
+  const ClientRun kept = runScript(uninstallScript(), "", UNTIL_ALONE);
+  EXPECT_NE(kept.status, 0);
+  EXPECT_NE(kept.output.find("loosetype: other registrations kept: " + name + " RETURNS " +
+                             (text ? "INTEGER" : "STRING") + " SONAME loosetype.so"),
+            std::string::npos)
+      << kept.output;
   Connection sql;
-  uninstallAlone(sql, true);
-  sql.query("CREATE FUNCTION " + name + " RETURNS " + (text ? "INTEGER" : "STRING") +
-            " SONAME 'loosetype.so'");
-  const ClientRun run = runScript("install.sql", "", INSTALL_ANYWAY);
-  EXPECT_NE(run.status, 0);
-  EXPECT_NE(run.output.find("loosetype: other registration kept: " + name), std::string::npos)
-      << run.output;
-  EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func"), FUNCTION_COUNT)
-      << "the others are registered";
-  EXPECT_EQ(sql.value("SELECT ret FROM mysql.func WHERE name = '" + name + "'"), text ? "2" : "0");
+  EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func"), FUNCTION_COUNT) << "nothing dropped";
+  sql.query("DROP FUNCTION " + name);
   uninstallAlone(sql, true);
   EXPECT_EQ(runScript("install.sql", "", INSTALL_ANYWAY).status, 0);
   EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
@@ -255,9 +268,10 @@ TEST_P(InstallScriptsOfEach, InstallKeepsAnotherReturnTypeAndNamesIt) {
 // The server compares function names in any letter case, mysql.func in
 // binary: another library's registration of the name in capitals is the same
 // function. Install keeps it, registers the others and names it; the
-// function answers from that library (9, to any arguments); the uninstall
-// drops it with the rest (as the README's way to replace a registration has
-// it), and install then registers the set.
+// function answers from that library (9, to any arguments). The uninstall
+// keeps it too and names it, dropping nothing; with --force it drops
+// loosetype's own and still keeps it. Replacing it is the DBA's own DROP
+// FUNCTION (the README's way), and install then registers the set.
 TEST_P(InstallScriptsOfEach, ANameRegisteredInCapitalsIsTheSameFunction) {
   const Function &f = GetParam();
   std::string capitals = f.name;
@@ -279,9 +293,17 @@ TEST_P(InstallScriptsOfEach, ANameRegisteredInCapitalsIsTheSameFunction) {
     EXPECT_EQ(registered(sql), allFunctionsBut(f.name));
     EXPECT_EQ(sql.value("SELECT " + f.call()), "9");
   }
-  EXPECT_EQ(runScript(uninstallScript(), "", UNTIL_ALONE).status, 0);
+  const ClientRun kept = runScript(uninstallScript(), "", UNTIL_ALONE);
+  EXPECT_NE(kept.status, 0);
+  EXPECT_NE(kept.output.find("loosetype: other registrations kept: " + capitals +
+                             " RETURNS INTEGER SONAME other_case.so"),
+            std::string::npos)
+      << kept.output;
+  EXPECT_EQ(registeredNow(), allFunctionsBut(f.name)) << "nothing dropped";
+  runScript(uninstallScript(), "--force", UNTIL_ALONE);
   Connection sql;
-  EXPECT_EQ(sql.value("SELECT COUNT(*) FROM mysql.func"), "0");
+  EXPECT_EQ(sql.value("SELECT GROUP_CONCAT(name) FROM mysql.func"), capitals);
+  sql.query("DROP FUNCTION " + capitals);
   EXPECT_EQ(runScript("install.sql", "", INSTALL_ANYWAY).status, 0);
   EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
 }
