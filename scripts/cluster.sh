@@ -282,6 +282,10 @@ start_replication() {
 start_galera() {
   local dir=$1 library=$2/loosetype.so i addresses=()
   local port=() group=() ist=() sst=()
+  # The state transfer's scripts come with mariadb-server, unpacked beside
+  # the runner, not installed (runner_make).
+  runner_make "$this_release"
+  PATH=$(runner_path "$this_release")/root/usr/bin:$PATH
   for i in 1 2 3; do
     free_port "port[i]"
     free_port "group[i]"

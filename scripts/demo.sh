@@ -15,7 +15,7 @@ case "${1:-}" in
   *) echo "usage: scripts/demo.sh [--shell]" >&2; exit 2 ;;
 esac
 
-need_packages cmake make g++ libboost-date-time-dev mariadb-server mariadb-client
+need_packages "${DEMO_PACKAGES[@]}"
 build="$root/build"
 cmake -S "$root" -B "$build" -DLOOSETYPE_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$build_jobs" --target loosetype >/dev/null

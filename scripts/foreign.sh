@@ -16,6 +16,9 @@
 #   scripts/foreign.sh packages ARCH DIR PACKAGE...
 #       fetches this machine's release's packages alone and unpacks each,
 #       files and control files, into DIR/PACKAGE/
+#   scripts/foreign.sh runner RELEASE
+#       fetches and unpacks RELEASE's mysql-test-run for this machine's
+#       architecture when it is missing (runner_make)
 #   scripts/foreign.sh build ARCH OUT_DIR
 #       cross-builds the library for ARCH (cmake/DebianCross.cmake) into the
 #       host folder OUT_DIR, a CMake build folder
@@ -115,6 +118,48 @@ foreign_make() {
   flock -u "$foreign_lock"
 }
 
+# runner_make RELEASE: MariaDB's mysql-test-run of RELEASE (this machine's,
+# or FOREIGN_RELEASE's for the emulated servers) for this machine's
+# architecture: the release's mariadb-* packages that MTR_PACKAGES take,
+# unpacked alone into runner_path RELEASE's root/ and run on this machine's
+# libraries, which are installed where missing. Installed, mariadb-test
+# would take mariadb-server, which starts and enables a system service. Its
+# usr/bin also holds the server's Galera state transfer scripts.
+runner_path() { foreign_path "runner-$1"; }
+runner_make() {
+  local release=$1 dir arch wanted deb libs=() lib
+  dir=$(runner_path "$release")
+  arch=$(dpkg --print-architecture)
+  mkdir -p "$dir"
+  exec {runner_lock}>"$dir.lock"
+  flock "$runner_lock"
+  if [ ! -f "$dir/root/usr/share/doc/${MTR_PACKAGES[0]}/copyright" ]; then
+    echo "foreign.sh: fetching $release's mysql-test-run" >&2
+    foreign_apt "$arch" "$release" update
+    wanted=$(foreign_apt "$arch" "$release" install -s "${MTR_PACKAGES[@]}" |
+      sed -n 's/^Inst \(mariadb-[^ ]*\) (\([^ ]*\) .*/\1=\2/p')
+    rm -rf "$dir/debs" "$dir/root.new"
+    mkdir -p "$dir/debs" "$dir/root.new"
+    # shellcheck disable=SC2086
+    (cd "$dir/debs" && foreign_apt "$arch" "$release" download $wanted)
+    for deb in "$dir"/debs/*.deb; do
+      dpkg-deb -x "$deb" "$dir/root.new"
+      mapfile -t -O "${#libs[@]}" libs < <(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' |
+        sed 's/^ *//; s/[ :(].*//' | grep '^lib')
+    done
+    # Another release's libraries under this release's names, where it has them.
+    apt_get update -qq
+    local have=()
+    for lib in $(printf '%s\n' "${libs[@]}" | sort -u); do
+      ! apt-cache show --no-all-versions "$lib" >/dev/null 2>&1 || have+=("$lib")
+    done
+    need_packages "${have[@]}"
+    rm -rf "$dir/root" "$dir/debs"
+    mv "$dir/root.new" "$dir/root"
+  fi
+  flock -u "$runner_lock"
+}
+
 # foreign_packages ARCH DIR PACKAGE...: the packages alone, each unpacked
 # whole with its control files into DIR/PACKAGE/, as dpkg-shlibdeps reads a
 # package being built: their libraries' symbols files name the packages
@@ -148,6 +193,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     path) foreign_path "$@" ;;
     packages) foreign_packages "$@" ;;
     build) foreign_build "$@" ;;
+    runner) runner_make "$@" ;;
     *) usage ;;
   esac
 fi

@@ -124,7 +124,14 @@ root_refresh() {
 root_enter='
   root=$1 binds=$2 cwd=$3 user=$4 overlay=$5
   shift 5
-  [ -z "$overlay" ] || mount -t overlay overlay -o "$overlay" "$root"
+  # The root a mount of its own, the overlay or else itself: inside it, / is
+  # then a mount point, which a root within it needs for a namespace of its
+  # own (private propagation).
+  if [ -n "$overlay" ]; then
+    mount -t overlay overlay -o "$overlay" "$root"
+  else
+    mount --bind "$root" "$root"
+  fi
   mount -t proc proc "$root/proc"
   mount --rbind /dev "$root/dev"
   while IFS= read -r dir; do

@@ -279,7 +279,7 @@ mtr() {
   if [ -n "$suite" ]; then
     root_make "$suite" $(kind_packages "$kind") $(kind_test_packages "$kind")
   else
-    need_packages $(kind_test_packages "$kind")
+    runner_make "$(kind_runner_release "$kind")"
   fi
   runner=$(kind_mtr "$kind")
   local server=() options=()
@@ -288,10 +288,14 @@ mtr() {
     mysql-*) options=(--client-bindir="$(dirname "$runner")/bin") ;;
     # MariaDB's runner starts InnoDB off, unlike an installed server: its
     # tables in mysql then cannot be opened, and the uninstall refuses to
-    # drop while a table's columns are unseen.
-    *) options=(--mysqld=--innodb) ;;
+    # drop while a table's columns are unseen. The unpacked runner takes this
+    # machine's installed server.
+    *)
+      options=(--mysqld=--innodb)
+      [ "$kind" != mariadb ] || server=(MTR_BINDIR_FORCED=/usr)
+      ;;
   esac
-  # An architecture's server under this machine's runner, which takes it
+  # An architecture's server under its release's runner, which takes it
   # from there; qemu-user has no Linux AIO, which InnoDB would warn of in
   # the log that the runner holds to no warning.
   if [ -n "$arch" ]; then
@@ -304,12 +308,34 @@ mtr() {
   # contexts that the workers' servers take (tests/CMakeLists.txt).
   local workers=${LOOSETYPE_MTR_WORKERS:-$test_jobs}
   workers=$((workers < ${#tests[@]} ? workers : ${#tests[@]}))
+  # MariaDB's runner reads a dash in a suite's name as an overlay's, in its
+  # path too: it reaches the suite through a link in /tmp, as the server's
+  # system sees it.
+  local system="" status=0
+  [ -z "$suite" ] || system=$(root_path "$suite")
+  mtr_link=$(mktemp -d "$system/tmp/loosetype.XXXXXX")
+  trap 'rm -rf "$mtr_link"' EXIT
+  ln -s "$source/tests/mtr" "$mtr_link/mtr"
   # The runner empties VAR_DIR first: a root sees it through its parent,
   # since a folder mounted on is not removed.
-  in_kind "$kind" "$source" "$plugins" "$(dirname "$vardir")" -- env -C "$(dirname "$runner")" \
+  (in_kind "$kind" "$source" "$plugins" "$(dirname "$vardir")" -- env -C "$(dirname "$runner")" \
     LOOSETYPE_SOURCE_DIR="$source" "${server[@]}" perl "$runner" --vardir="$vardir" \
-    --suite="$source/tests/mtr" --mysqld=--plugin-dir="$plugins" --mysqld=--skip-networking \
-    --parallel="$workers" --force --max-test-fail=0 --retry=0 "${options[@]}" "$@"
+    --suite="${mtr_link#"$system"}/mtr" --mysqld=--plugin-dir="$plugins" --mysqld=--skip-networking \
+    --parallel="$workers" --force --max-test-fail=0 --retry=0 "${options[@]}" "$@") || status=$?
+  # A failed test is read in VAR_DIR's and each worker's log/: its servers'
+  # logs, and the files the runner saved of it. The rest, data directories
+  # (the saved ones too: 100 MB each of MySQL's), goes; after a pass, all.
+  if [ "$status" -eq 0 ]; then
+    rm -rf "$vardir"
+  else
+    local dir
+    for dir in "$vardir" "$vardir"/[0-9]*; do
+      [ ! -d "$dir" ] || find "$dir" -mindepth 1 -maxdepth 1 ! -name log ! -regex '.*/[0-9]+' \
+        -exec rm -rf {} +
+    done
+    find "$vardir" -type d -path '*/log/*/mysqld.*/data' -prune -exec rm -rf {} +
+  fi
+  return "$status"
 }
 
 command=${1:-}

@@ -46,16 +46,25 @@ kind_test_packages() {
     *) echo "${MTR_PACKAGES[@]}" ;;
   esac
 }
+# kind_runner_release KIND: the release whose mysql-test-run, unpacked for
+# this machine (runner_make), runs a kind that has no root: the server's own.
+kind_runner_release() { if [ -n "$(kind_arch "$1")" ]; then echo "$FOREIGN_RELEASE"; else echo "$this_release"; fi; }
 # kind_mtr KIND: the path of the kind's own mysql-test-run, as its server's
-# system sees it (in its root): each release puts it in a place of its own.
+# system sees it (in its root; else where runner_make unpacked it): each
+# release puts it in a place of its own.
 kind_mtr() {
-  local suite prefix="" path
+  local suite prefix path
   suite=$(kind_suite "$1")
-  [ -z "$suite" ] || prefix=$(root_path "$suite")
+  if [ -n "$suite" ]; then
+    prefix=$(root_path "$suite")
+  else
+    prefix=$(runner_path "$(kind_runner_release "$1")")/root
+  fi
   for path in /usr/share/mariadb/mariadb-test/mariadb-test-run.pl \
     /usr/share/mysql/mysql-test/mariadb-test-run.pl /usr/share/mysql/mysql-test/mysql-test-run.pl \
     /usr/lib/mysql-test/mysql-test-run.pl; do
     if [ -f "$prefix$path" ]; then
+      [ -n "$suite" ] || path=$prefix$path
       echo "$path"
       return
     fi

@@ -57,7 +57,7 @@ need_locales() {
 
 tests() {
   need_packages "${BUILD_PACKAGES[@]}" "${SERVER_PACKAGES[@]}" "${CLIENT_PACKAGES[@]}" \
-    "${CLUSTER_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${CROSS_PACKAGES[@]}" "${MTR_PACKAGES[@]}"
+    "${CLUSTER_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${CROSS_PACKAGES[@]}"
   need_locales
   build "$root/build" -DLOOSETYPE_TESTS=ON
   # A label matches whole: cluster is not cluster-mysql.
@@ -71,7 +71,7 @@ tests() {
 run_ctest() {
   local out status=0 heartbeat
   out=$(mktemp)
-  still_running "$out" &
+  still_running running_tests "$out" &
   heartbeat=$!
   ctest --output-on-failure --parallel "$test_jobs" "$@" 2>&1 | tee "$out" || status=$?
   kill "$heartbeat" 2>/dev/null || true
@@ -79,16 +79,15 @@ run_ctest() {
   return "$status"
 }
 
-# still_running LOG: each minute, for as long as the shell that started it
-# runs, how long it has and the tests that CTest's output LOG shows started
-# and not yet ended.
+# still_running COMMAND...: each minute, for as long as the shell that
+# started it runs, how long it has and what COMMAND names still running.
 still_running() {
   local started=$SECONDS next=$((SECONDS + 60))
   while kill -0 "$$" 2>/dev/null; do
     sleep 1
     [ "$SECONDS" -ge "$next" ] || continue
     next=$((SECONDS + 60))
-    echo "== $(((SECONDS - started) / 60)) min; running: $(running_tests "$1")"
+    echo "== $(((SECONDS - started) / 60)) min; running: $("$@")"
   done
 }
 
@@ -152,7 +151,7 @@ sanitized_server() {
   need_locales
   build "$root/build-address" -DCMAKE_BUILD_TYPE=Debug -DLOOSETYPE_SANITIZE=address,undefined
   LOOSETYPE_SERVER_PRELOAD=$(g++ -print-file-name=libasan.so) \
-    ctest --test-dir "$root/build-address" --output-on-failure -L server
+    run_ctest --test-dir "$root/build-address" -L server
 }
 
 # The C++ sources as clang-format 14 lays them out (.clang-format). Other
@@ -195,17 +194,25 @@ clang_unit() {
 side_by_side() {
   local what=$1 at_once=$2 command=$3 log=$4 summary=$5 first i failures=0 started=$SECONDS
   shift 5
-  local items=("$@") failed=()
+  local items=("$@") failed=() running heartbeat
+  # A file for each item running, which the line each minute names.
+  running=$(mktemp -d)
+  still_running ls -m -w 0 "$running" &
+  heartbeat=$!
   for ((first = 0; first < ${#items[@]}; first += at_once)); do
     local pids=()
     for ((i = first; i < first + at_once && i < ${#items[@]}; i++)); do
+      touch "$running/${items[i]}"
       "$command" "${items[i]}" &
       pids[i]=$!
     done
     for i in "${!pids[@]}"; do
       wait "${pids[i]}" || failed[i]=1
+      rm -f "$running/${items[i]}"
     done
   done
+  kill "$heartbeat" 2>/dev/null || true
+  rm -rf "$running"
   for i in "${!items[@]}"; do
     if [ -n "${failed[i]:-}" ]; then
       failures=$((failures + 1))
