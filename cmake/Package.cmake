@@ -15,7 +15,11 @@ install(FILES sql/mysql/uninstall.sql DESTINATION share/loosetype/mysql)
 
 # Debian's policy for a native package's documentation: the changelog
 # compressed with gzip -9n (no name or time stamp in it).
-configure_file(packaging/changelog.in changelog @ONLY)
+include(cmake/Changelog.cmake)
+loosetype_changelog(${CMAKE_CURRENT_BINARY_DIR}/changelog "${LOOSETYPE_PACKAGE_VERSION}"
+                    "${PROJECT_VERSION}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/packaging/changelog.in)
 add_custom_command(OUTPUT changelog.gz
                    COMMAND gzip -9nc changelog > changelog.gz
                    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog VERBATIM)

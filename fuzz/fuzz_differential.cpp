@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/integer.h"
 #include "fuzz/host_input.h"
 #include "tests/support/host_call.h"
 #include "tests/support/reference.h"
+#include "tests/support/row_call.h"
 
 using loosetype::fuzz::require;
 using namespace loosetype::test;
@@ -43,7 +45,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 // Input: a flags byte, then a text, a year, a month and a day, each a length
 // byte and its bytes. Flag bit 0 picks the comma locale, else bit 4 the one
 // whose radix is two bytes, else C; bits 1 to 3 make the parts integers of
-// their bytes.
+// their bytes. Each function of cmake/Functions.cmake is called on every run
+// of as many of the four pieces as it takes, in turn from each, against its
+// model.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   loosetype::fuzz::Reader in(data, size);
   const uint8_t flags = in.byte();
@@ -70,6 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   require(integerCall(IsDate, year).answer == loosetype::reference::isDate(year));
   require(ymdToDateCall(year, month, day).text() ==
           loosetype::reference::ymdToDate(year, month, day));
+  const Arg pieces[] = {text, year, month, day};
+  for (const Function &f : FUNCTIONS) {
+    for (size_t first = 0; first < 4; ++first) {
+      std::vector<Arg> args;
+      for (size_t k = 0; k < f.arity; ++k) args.push_back(pieces[(first + k) % 4]);
+      const RowCall made = callRow(f, args);
+      require(made.broken.empty() && made.answer == loosetype::reference::answerOf(f, args));
+    }
+  }
 
   long long value = 0;
   std::memcpy(&value, data, std::min(size, sizeof value));

@@ -73,8 +73,11 @@ inline std::vector<test::Arg> decodeArgs(Reader &in) {
 template <typename Init>
 bool initialise(Init init, host::UDF_INIT *initid, test::Call &call, const char *refusal) {
   std::unique_ptr<char[]> message(new char[MESSAGE_SIZE]);
+  std::memset(message.get(), '#', MESSAGE_SIZE);  // no zero byte but the refusal's own
   if (!init(initid, call.args(), message.get())) return true;
-  require(std::strcmp(message.get(), refusal) == 0);
+  const std::size_t n = std::strlen(refusal) + 1;
+  require(n <= MESSAGE_SIZE && std::memcmp(message.get(), refusal, n) == 0);
+  for (std::size_t i = n; i < MESSAGE_SIZE; ++i) require(message[i] == '#');
   return false;
 }
 

@@ -4,6 +4,7 @@
 // blocks that a comment line of answers follows, is run on the server and
 // compared with the answer the README gives. A wrong answer written into the
 // README fails here, naming its line.
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -170,5 +171,87 @@ TEST_P(ReadmeSection, HoldsExamplesOfTheFunction) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, ReadmeSection, testing::ValuesIn(FUNCTIONS), FunctionName());
+
+// The README's lines from a heading (or the top, for an empty one) to the
+// next heading.
+std::vector<std::string> readmeSection(const std::string &heading) {
+  std::ifstream in(std::string(LOOSETYPE_SOURCE_DIR) + "/README.md");
+  std::vector<std::string> lines;
+  std::string line;
+  bool inside = heading.empty();
+  while (std::getline(in, line)) {
+    const bool isHeading = line.rfind("#", 0) == 0 && line.find("# ") != std::string::npos;
+    if (isHeading && inside && !lines.empty()) break;
+    if (isHeading) inside = inside || line.substr(line.find("# ") + 2) == heading;
+    if (inside) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string joined(const std::vector<std::string> &lines) {
+  std::string text;
+  for (const std::string &line : lines) text += (text.empty() ? "" : " ") + line;
+  return text;
+}
+
+const char *const RETURNS[] = {"INTEGER", "REAL", "STRING"};
+
+// Where the README names the functions outside their own sections, it names
+// every function of cmake/Functions.cmake and no other.
+TEST(ReadmeNames, TheOpeningListHasEachFunctionWithItsArguments) {
+  std::vector<std::string> listed, expected;
+  for (const std::string &line : readmeSection("")) {
+    if (line.rfind("- `", 0) != 0 || line.find('(') == std::string::npos) continue;
+    const std::string call = codeSpans(line)[0];
+    const std::string arguments = call.substr(call.find('(') + 1);
+    std::size_t arity = arguments.rfind(')', 0) == 0 ? 0 : 1;
+    for (char c : arguments) arity += c == ',';
+    listed.push_back(call.substr(0, call.find('(')) + "/" + std::to_string(arity));
+  }
+  for (const Function &f : FUNCTIONS) expected.push_back(f.name + ("/" + std::to_string(f.arity)));
+  EXPECT_EQ(listed, expected) << "README.md's opening list: name/number of arguments";
+}
+
+TEST(ReadmeNames, RegisterNamesEachFunctionWithWhatItReturns) {
+  // "`IsDate` and `IsNumeric` RETURNS INTEGER, `ymdToDate` RETURNS STRING":
+  // each name in a code span before the RETURNS that types it.
+  const std::string text = joined(readmeSection("Register"));
+  std::vector<std::string> named, pending, expected;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t span = text.find('`', at), returns = text.find("RETURNS ", at);
+    if (returns != std::string::npos && (span == std::string::npos || returns < span)) {
+      const std::string type =
+          text.substr(returns + 8, text.find_first_of(" ,.)`", returns + 8) - returns - 8);
+      for (const std::string &name : pending) named.push_back(name + " " + type);
+      pending.clear();
+      at = returns + 8;
+    } else if (span != std::string::npos) {
+      const std::size_t end = text.find('`', span + 1);
+      const std::string code = text.substr(span + 1, end - span - 1);
+      for (const Function &f : FUNCTIONS)
+        if (code == f.name) pending.push_back(code);
+      at = end + 1;
+    } else {
+      break;
+    }
+  }
+  for (const Function &f : FUNCTIONS)
+    expected.push_back(f.name + (" " + std::string(RETURNS[static_cast<int>(f.returns)])));
+  std::sort(named.begin(), named.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(named, expected) << "README.md's Register: each function's name and RETURNS";
+}
+
+TEST(ReadmeNames, AfterACrashListsTheRegisteredNames) {
+  // The names as mysql.func lists them, in its order.
+  std::string listed;
+  for (const std::string &line : readmeSection("After a crash"))
+    if (line.rfind("SELECT name FROM mysql.func", 0) == 0 && line.find("-- ") != std::string::npos)
+      listed = line.substr(line.find("-- ") + 3);
+  std::string expected;
+  for (const char c : std::string(LOOSETYPE_FUNCTIONS))
+    expected += c == ',' ? ", " : std::string(1, c);
+  EXPECT_EQ(listed, expected) << "README.md's After a crash: the comment after its SELECT";
+}
 
 }  // namespace

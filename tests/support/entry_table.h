@@ -1,103 +1,24 @@
 // SPDX-License-Identifier: Apache-2.0
-// Each function's entry points, beside its row of tests/support/functions.h,
-// and a call of any of them on any arguments, answered as the client prints
-// it: for the programs that link the library.
+// A call of any function on any arguments, answered as the client prints it,
+// with what it must not do checked: for the tests that link the library.
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "common/entry_points.h"
-#include "tests/support/functions.h"
-#include "tests/support/host_call.h"
+#include "tests/support/row_call.h"
 
 namespace loosetype::test {
 
-using Init = bool (*)(host::UDF_INIT *, host::UDF_ARGS *, char *);
-using Deinit = void (*)(host::UDF_INIT *);
-using IntegerRow = long long (*)(host::UDF_INIT *, host::UDF_ARGS *, char *, char *);
-using RealRow = double (*)(host::UDF_INIT *, host::UDF_ARGS *, char *, char *);
-using StringRow = char *(*)(host::UDF_INIT *, host::UDF_ARGS *, char *, unsigned long *, char *,
-                            char *);
-
-// One function's entry points: its initialiser, finaliser and the row
-// function of its kind (the others null).
-struct EntryPoints {
-  Init init;
-  Deinit deinit;
-  IntegerRow integer;
-  RealRow real;
-  StringRow string;
-};
-inline EntryPoints entryPoints(Init init, Deinit deinit, IntegerRow row) {
-  return {init, deinit, row, nullptr, nullptr};
-}
-inline EntryPoints entryPoints(Init init, Deinit deinit, RealRow row) {
-  return {init, deinit, nullptr, row, nullptr};
-}
-inline EntryPoints entryPoints(Init init, Deinit deinit, StringRow row) {
-  return {init, deinit, nullptr, nullptr, row};
-}
-
-// In the order of FUNCTIONS.
-inline const std::vector<EntryPoints> ENTRY_POINTS = {
-#define LOOSETYPE_FUNCTION(NAME, ...) entryPoints(NAME##_init, NAME##_deinit, NAME),
-#include "loosetype_functions.def"
-#undef LOOSETYPE_FUNCTION
-};
-
-inline const EntryPoints &entryPointsOf(const Function &f) {
-  std::size_t i = 0;
-  while (std::strcmp(FUNCTIONS[i].name, f.name) != 0) ++i;
-  return ENTRY_POINTS[i];
-}
-
-// The argument a sample's SQL literal stands for: a text, or an integer.
-inline Arg argumentOfLiteral(const std::string &literal) {
-  if (literal[0] == '\'') return Text(literal.substr(1, literal.size() - 2));
-  return Int(std::strtoll(literal.c_str(), nullptr, 10));
-}
-
-// Calls the function's row function, as the server does after its
-// initialiser, and answers what the client prints, or nothing for SQL NULL.
-// A text answer goes into a buffer of its declared length and a terminator,
-// whose bytes after it are checked to be as they were, and so are the flags
-// it must leave alone. No page is guarded here: the threads test calls from
-// threads of its own, where the guarded pages' thread_local store faulted in
-// the MinGW build under Wine.
+// Calls the function's row function (callRow) and answers what the client
+// prints, or nothing for SQL NULL.
 inline std::optional<std::string> answerOf(const Function &f, Call &call) {
-  const EntryPoints &e = entryPointsOf(f);
-  host::UDF_INIT init{};
-  char is_null = 0, error = UNTOUCHED;
-  std::optional<std::string> answer;
-  if (e.integer != nullptr) {
-    answer = std::to_string(e.integer(&init, call.args(), &is_null, &error));
-  } else if (e.real != nullptr) {
-    const double value = e.real(&init, call.args(), &is_null, &error);
-    char text[32];
-    for (int digits = 1; digits <= 17; ++digits) {
-      std::snprintf(text, sizeof text, "%.*g", digits, value);
-      if (std::strtod(text, nullptr) == value) break;
-    }
-    answer = text;
-  } else {
-    constexpr std::size_t PAST = 16;
-    std::string result(f.max_length + 1 + PAST, '#');
-    unsigned long length = 0;
-    const char *text = e.string(&init, call.args(), &result[0], &length, &is_null, &error);
-    EXPECT_EQ(result.substr(f.max_length + 1), std::string(PAST, '#'))
-        << f.name << " wrote past its declared length";
-    if (text != nullptr) answer = std::string(text, length);
-  }
-  EXPECT_EQ(error, UNTOUCHED) << f.name << " wrote through error";
-  if (is_null) return std::nullopt;
-  return answer;
+  RowCall made = callRow(f, call);
+  EXPECT_EQ(made.broken, "");
+  return made.answer;
 }
 
 inline std::optional<std::string> answerOf(const Function &f, const std::vector<Arg> &args) {

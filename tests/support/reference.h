@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-// The three functions as the plain C library reads and writes them: strtod,
+// The functions as the plain C library reads and writes them: strtod,
 // strtoll, snprintf and isspace, step by step as their rules say. The
 // library's own scanning and formatting must answer exactly as these do, in
-// any locale; the differential test and fuzz target hold them side by side.
+// any locale; the differential test and fuzz target hold them side by side,
+// each function of cmake/Functions.cmake through its model in MODELS.
 #pragma once
 
 #include <cctype>
@@ -11,8 +12,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/content.h"
+#include "tests/support/functions.h"
 #include "tests/support/host_call.h"
 
 namespace loosetype::reference {
@@ -157,6 +160,41 @@ inline std::optional<std::string> ymdToDate(const Arg &year, const Arg &month, c
     }
   }
   return answer;
+}
+
+// Each function's model, named as the function is registered: its answer as
+// the client prints it, or nothing for SQL NULL, for the function's own
+// number of arguments.
+namespace model {
+
+inline std::optional<std::string> IsDate(const std::vector<Arg> &args) {
+  return std::to_string(isDate(args[0]));
+}
+inline std::optional<std::string> IsNumeric(const std::vector<Arg> &args) {
+  return std::to_string(isNumeric(args[0]));
+}
+inline std::optional<std::string> ymdToDate(const std::vector<Arg> &args) {
+  return reference::ymdToDate(args[0], args[1], args[2]);
+}
+
+}  // namespace model
+
+using Model = std::optional<std::string> (*)(const std::vector<Arg> &);
+
+// In the order of test::FUNCTIONS, one for each function of
+// cmake/Functions.cmake: a function added there without its model above
+// stops the build here ("'NAME' is not a member of
+// 'loosetype::reference::model'").
+inline const std::vector<Model> MODELS = {
+#define LOOSETYPE_FUNCTION(NAME, ...) &model::NAME,
+#include "loosetype_functions.def"
+#undef LOOSETYPE_FUNCTION
+};
+
+inline std::optional<std::string> answerOf(const test::Function &f, const std::vector<Arg> &args) {
+  for (std::size_t i = 0; i < test::FUNCTIONS.size(); ++i)
+    if (std::strcmp(test::FUNCTIONS[i].name, f.name) == 0) return MODELS[i](args);
+  std::abort();
 }
 
 }  // namespace loosetype::reference

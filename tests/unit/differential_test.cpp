@@ -20,6 +20,7 @@
 
 #include "common/integer.h"
 #include "tests/support/call.h"
+#include "tests/support/entry_table.h"
 #include "tests/support/reference.h"
 
 namespace {
@@ -128,6 +129,21 @@ class Texts {
     return random_() % 3 == 0 ? Int(integer() % (random_() % 2 ? 100 : LLONG_MAX)) : Text(next(6));
   }
   unsigned pick(unsigned n) { return static_cast<unsigned>(random_() % n); }
+  // An argument of any kind the server sends: mostly texts and integers,
+  // some of them long or padded, and the other types and NULL.
+  Arg any() {
+    switch (pick(16)) {
+      case 0: return Real(static_cast<double>(integer()) / 7);
+      case 1: return Decimal(next(8));
+      case 2: return Null(pick(2) ? host::STRING_RESULT : host::INT_RESULT);
+      case 3: return Typed(pick(2) ? host::ROW_RESULT : 77, next(4));
+      case 4: return Text(std::string(pick(300), " \t\n"[pick(3)]) + next(8));
+      case 5:
+      case 6:
+      case 7: return Int(integer() % (pick(2) ? 100 : LLONG_MAX));
+      default: return Text(next(pick(2) ? 6 : 36));
+    }
+  }
   // A text in one of the shapes dates come in ('9' a digit, '/' a
   // separator), often with one byte changed to a neighbour of the bytes
   // allowed there, or to any byte.
@@ -235,6 +251,96 @@ TEST(Differential, ATwoByteRadixReadsAsStrtodReadsIt) {
   }
 #endif
 }
+
+// Each function of cmake/Functions.cmake against its model (reference.h).
+class EachFunction : public testing::TestWithParam<Function> {};
+
+// Compares one call with the model; answers whether they agree.
+bool agrees(const Function &f, const std::vector<Arg> &args, const char *locale) {
+  const std::optional<std::string> mine = answerOf(f, args), model = reference::answerOf(f, args);
+  if (mine == model) return true;
+  std::string shown;
+  for (const Arg &a : args)
+    shown += (shown.empty() ? "" : ", ") + std::string(a.null ? "NULL" : "type ") +
+             (a.null ? "" : std::to_string(a.type) + " \"" + a.bytes + '"');
+  ADD_FAILURE() << f.name << "(" << shown << ") in " << locale << ": " << mine.value_or("NULL")
+                << ", its model " << model.value_or("NULL");
+  return false;
+}
+
+TEST_P(EachFunction, AnswersAsItsModelOnArgumentsOfEveryType) {
+  const Function &f = GetParam();
+  inEveryLocale([&f](const char *locale) {
+    Texts texts;
+    int mismatches = 0;
+    for (int i = 0; i < ROUNDS / 4 && mismatches < 5; ++i) {
+      std::vector<Arg> args;
+      for (unsigned k = 0; k < f.arity; ++k) args.push_back(texts.any());
+      mismatches += !agrees(f, args, locale);
+    }
+  });
+}
+
+// The classes of a text argument: every byte in every place of texts of the
+// shapes the functions read (the function's sample and a few more), and
+// every white space at each length around the windows and the bytes a
+// length takes, before, after and around the content. Random texts reach few
+// of these: a byte that no rule names, like '_', met among digits.
+TEST_P(EachFunction, AnswersAsItsModelForEveryByteInEveryPlaceAndEveryPadding) {
+  const Function &f = GetParam();
+  std::vector<Arg> sample;
+  for (const std::string &literal : f.sampleArguments())
+    sample.push_back(argumentOfLiteral(literal));
+  const char *const spaces[] = {"\t", "\n", "\v", "\f", "\r", " ", "\xA0", "\x85"};
+  const std::size_t lengths[] = {1,  2,   3,   4,   5,   29,  30,    31,   32,
+                                 33, 254, 255, 256, 257, 300, 65535, 65536};
+  inEveryLocale([&](const char *locale) {
+    int mismatches = 0;
+    for (std::size_t place = 0; place < f.arity && mismatches < 5; ++place) {
+      std::vector<std::string> bases = {"2023-12-25", "12/25/23", "20231225", "1000", "-1.5e3",
+                                        "1e5",        "12",       "5",        "inf",  "1.5"};
+      const Arg &own = sample[place];
+      if (own.type == host::STRING_RESULT) {
+        bases.push_back(own.bytes);
+      } else {
+        long long value;
+        std::memcpy(&value, own.bytes.data(), sizeof value);
+        bases.push_back(std::to_string(value));
+      }
+      std::vector<Arg> args = sample;
+      auto check = [&](const std::string &text) {
+        args[place] = Text(text);
+        mismatches += !agrees(f, args, locale);
+      };
+      for (const std::string &base : bases) {
+        for (int byte = 0; byte < 256 && mismatches < 5; ++byte) {
+          const char c = static_cast<char>(byte);
+          for (std::size_t at = 0; at <= base.size(); ++at) {
+            check(base.substr(0, at) + c + base.substr(at));
+            if (at < base.size()) check(base.substr(0, at) + c + base.substr(at + 1));
+          }
+        }
+        for (const char *space : spaces) {
+          for (std::size_t n : lengths) {
+            const std::string pad(n, space[0]);
+            check(pad + base);
+            check(base + pad);
+            check(pad + base + pad);
+          }
+        }
+        // Contents of each length around the windows: zeros or digits before
+        // and after.
+        for (std::size_t n = 0; n <= 40; ++n) {
+          check(std::string(n, '0') + base);
+          check(base + std::string(n, '0'));
+          check(std::string(n, '1') + base);
+        }
+      }
+    }
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Functions, EachFunction, testing::ValuesIn(FUNCTIONS), FunctionName());
 
 TEST(Differential, WhiteSpaceIsWhatIsspaceSaysInTheLocale) {
   const std::string nbsp = "\xA0", date = "2023-12-25";

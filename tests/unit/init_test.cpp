@@ -42,11 +42,18 @@ TEST_P(Initialiser, RefusesAnyOtherCountWithItsMessage) {
     if (count == f.arity) continue;
     Call call(std::vector<Arg>(count, Int(1)));
     host::UDF_INIT init{};
-    // Exactly the buffer the message may fill, so a longer one is caught.
+    // Exactly the buffer the message may fill, so a longer one is caught,
+    // and none of it zero beforehand, so that a refusal written without its
+    // terminator is caught too: the server prints up to the first zero byte.
     std::unique_ptr<char[]> message(new char[loosetype::MESSAGE_SIZE]);
+    std::memset(message.get(), '#', loosetype::MESSAGE_SIZE);
     EXPECT_TRUE(entryPointsOf(f).init(&init, call.args(), message.get())) << count;
-    EXPECT_EQ(std::string(message.get()),
-              std::string("Wrong number of arguments to ") + f.name + ".");
+    const std::string refusal = std::string("Wrong number of arguments to ") + f.name + ".";
+    ASSERT_LT(refusal.size(), loosetype::MESSAGE_SIZE);
+    // The refusal, its zero byte, and the rest of the buffer as it was.
+    std::string expected = refusal + '\0';
+    expected.resize(loosetype::MESSAGE_SIZE, '#');
+    EXPECT_EQ(std::string(message.get(), loosetype::MESSAGE_SIZE), expected) << count;
   }
 }
 

@@ -168,6 +168,41 @@ TEST(IsDate, WhiteSpaceAndTheWindow) {
   });
 }
 
+// A byte that is neither a digit nor a separator, in any place, is no date:
+// the punctuation that no rule names among them.
+TEST(IsDate, PunctuationThatNoDateHolds) {
+  for (const char *mark : {"_", ",", ":", "'", "+", "#", "\\", " "}) {
+    const std::string m = mark;
+    expectAnswers({
+        {Text("2023" + m + "12-25"), 0},
+        {Text("2023-12" + m + "25"), 0},
+        {Text("2023-1" + m + "2-25"), 0},
+        {Text("2023-12-25" + m + "1"), 0},
+        {Text("2023" + m + "1225"), 0},
+        {Text("12/25/2" + m + "3"), 0},
+        {Text(m + "2023-12-25" + m), m == " "},
+    });
+  }
+}
+
+// Padding of every white space and of lengths past a byte's and two bytes'
+// count, around a date that fits the window.
+TEST(IsDate, PaddingOfAnyLength) {
+  for (const char space : {'\t', '\n', '\v', '\f', '\r', ' '}) {
+    for (const std::size_t n : {std::size_t{254}, std::size_t{255}, std::size_t{256},
+                                std::size_t{300}, std::size_t{65536}}) {
+      const std::string pad(n, space);
+      expectAnswers({
+          {Text(pad + "2023-12-25"), 1},
+          {Text("12/25/23" + pad), 1},
+          {Text(pad + "20231225" + pad), 1},
+          {Text(pad + "2023-02-29" + pad), 0},
+          {Text(pad + std::string(22, '0') + "2023-12-25" + pad), 0},
+      });
+    }
+  }
+}
+
 TEST(IsDate, Integers) {
   expectAnswers({
       {Int(20231225), 1},

@@ -85,6 +85,42 @@ TEST(IsNumeric, WhiteSpaceAndTheWindow) {
   });
 }
 
+// Separators people write in numbers, and other punctuation, are no part of
+// one: among the digits, alone, after the exponent, around the point.
+TEST(IsNumeric, PunctuationThatNoNumberHolds) {
+  for (const char *mark : {"_", "'", ",", ":", ";", "/", "-", "+", "#", "%", "$", "*"}) {
+    const std::string m = mark;
+    expectAnswers({
+        {Text("1" + m + "000"), 0},
+        {Text(m), 0},
+        {Text("1e5" + m), 0},
+        {Text(m + "1"), m == "-" || m == "+"},
+        {Text("1" + m), 0},
+        {Text("1." + m + "5"), 0},
+        {Text("1e" + m + "5"), m == "-" || m == "+"},
+        {Text("12" + m + " "), 0},
+    });
+  }
+}
+
+// Padding of every white space and of lengths past a byte's and two bytes'
+// count, around a number that fits the window.
+TEST(IsNumeric, PaddingOfAnyLength) {
+  for (const char space : {'\t', '\n', '\v', '\f', '\r', ' '}) {
+    for (const std::size_t n : {std::size_t{254}, std::size_t{255}, std::size_t{256},
+                                std::size_t{300}, std::size_t{65536}}) {
+      const std::string pad(n, space);
+      expectAnswers({
+          {Text(pad + "12"), 1},
+          {Text("12" + pad), 1},
+          {Text(pad + "-1.5e3" + pad), 1},
+          {Text(pad + "1_0" + pad), 0},
+          {Text(pad + std::string(32, '1') + pad), 0},
+      });
+    }
+  }
+}
+
 TEST(IsNumeric, NumbersOfEveryKind) {
   expectAnswers({
       {Int(0), 1},

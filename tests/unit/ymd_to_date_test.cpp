@@ -125,6 +125,40 @@ TEST(YmdToDate, TextPartsMustFitTheirWindow) {
   });
 }
 
+// Padding of every white space and of lengths past a byte's and two bytes'
+// count, before and after each part: it is no part of the date.
+TEST(YmdToDate, PaddingOfAnyLength) {
+  for (const char space : {'\t', '\n', '\v', '\f', '\r', ' '}) {
+    for (const std::size_t n : {std::size_t{1}, std::size_t{254}, std::size_t{255},
+                                std::size_t{256}, std::size_t{300}, std::size_t{65536}}) {
+      const std::string pad(n, space);
+      expectAnswers({
+          {Text("2023" + pad), Text("12" + pad), Text("25" + pad), "2023-12-25"},
+          {Text(pad + "2023"), Text(pad + "12"), Text(pad + "25"), "2023-12-25"},
+          {Text(pad + "23" + pad), Text(pad + "1" + pad), Text(pad + "5" + pad), "2023-01-05"},
+          {Int(2023), Text("12" + pad), Int(1), "2023-12-01"},
+          {Int(2023), Int(1), Text(pad + "5"), "2023-01-05"},
+          {Int(2023), Text(pad), Int(1), NULL_},
+          {Int(2023), Text(pad + "123"), Int(1), NULL_},
+          {Int(2023), Text("1" + pad + "2"), Int(1), NULL_},
+          {Text(pad + "20231" + pad), Int(1), Int(1), NULL_},
+      });
+    }
+  }
+}
+
+// Bytes that are no digits are written as they stand in a part that is no
+// number, '_' and the other punctuation among them.
+TEST(YmdToDate, PunctuationInParts) {
+  expectAnswers({
+      {Text("2_23"), Int(1), Int(1), "2_23-01-01"},
+      {Text("_"), Int(1), Int(1), "_-01-01"},
+      {Text("1_0"), Text("_"), Text("1_"), "1_0-0_-1_"},
+      {Int(2023), Text("1,"), Text(".5"), "2023-1,-.5"},
+      {Text("+_5"), Int(1), Int(1), "+_5-01-01"},
+  });
+}
+
 TEST(YmdToDate, OnlyTextAndIntegersMakeParts) {
   // The type code alone decides: the floating-point argument's eight bytes
   // are 5 as an integer.
