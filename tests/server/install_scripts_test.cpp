@@ -265,47 +265,64 @@ TEST_P(InstallScriptsOfEach, InstallKeepsAnotherReturnTypeAndNamesIt) {
   EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
 }
 
-// The server compares function names in any letter case, mysql.func in
-// binary: another library's registration of the name in capitals is the same
-// function. Install keeps it, registers the others and names it; the
-// function answers from that library (9, to any arguments). The uninstall
-// keeps it too and names it, dropping nothing; with --force it drops
-// loosetype's own and still keeps it. Replacing it is the DBA's own DROP
-// FUNCTION (the README's way), and install then registers the set.
-TEST_P(InstallScriptsOfEach, ANameRegisteredInCapitalsIsTheSameFunction) {
+// Another library's registration of a name: as it is, in capitals or in
+// lower case (the server compares function names in any letter case,
+// mysql.func in binary: the same function to the server), or an aggregate.
+// Install keeps it, registers the others and names it; the function answers
+// from that library (9, to any arguments). The uninstall keeps it too and
+// names it, dropping nothing; with --force it drops loosetype's own and
+// still keeps it. Replacing it is the DBA's own DROP FUNCTION (the README's
+// way), and install then registers the set.
+TEST_P(InstallScriptsOfEach, AnotherLibrarysRegistrationOfTheNameIsKept) {
   const Function &f = GetParam();
-  std::string capitals = f.name;
+  std::string capitals = f.name, lower = f.name;
   for (char &c : capitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  {
+  for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  struct Form {
+    std::string what, name, create;
+  };
+  const Form forms[] = {{"as it is", f.name, "FUNCTION"},
+                        {"in capitals", capitals, "FUNCTION"},
+                        {"in lower case", lower, "FUNCTION"},
+                        {"an aggregate", f.name, "AGGREGATE FUNCTION"}};
+  for (const Form &form : forms) {
+    SCOPED_TRACE(form.what);
+    const std::string kind = form.create == "FUNCTION" ? "" : "AGGREGATE ";
+    {
+      Connection sql;
+      const std::filesystem::path other =
+          std::filesystem::path(*sql.value("SELECT @@plugin_dir")) / "other_case.so";
+      if (!std::filesystem::exists(other)) std::filesystem::copy_file(LOOSETYPE_OTHER_CASE, other);
+      uninstallAlone(sql, true);
+      sql.query("CREATE " + form.create + " " + form.name +
+                " RETURNS INTEGER SONAME 'other_case.so'");
+    }
+    const ClientRun run = runScript("install.sql", "", INSTALL_ANYWAY);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.output.find("loosetype: other registration kept: " + form.name),
+              std::string::npos)
+        << run.output;
+    {
+      Connection sql;
+      EXPECT_EQ(registered(sql), allFunctionsBut(f.name));
+      if (kind.empty()) {
+        EXPECT_EQ(sql.value("SELECT " + f.call()), "9");
+      }
+    }
+    const ClientRun kept = runScript(uninstallScript(), "", UNTIL_ALONE);
+    EXPECT_NE(kept.status, 0);
+    EXPECT_NE(kept.output.find("loosetype: other registrations kept: " + kind + form.name +
+                               " RETURNS INTEGER SONAME other_case.so"),
+              std::string::npos)
+        << kept.output;
+    EXPECT_EQ(registeredNow(), allFunctionsBut(f.name)) << "nothing dropped";
+    runScript(uninstallScript(), "--force", UNTIL_ALONE);
     Connection sql;
-    const std::filesystem::path other =
-        std::filesystem::path(*sql.value("SELECT @@plugin_dir")) / "other_case.so";
-    if (!std::filesystem::exists(other)) std::filesystem::copy_file(LOOSETYPE_OTHER_CASE, other);
-    uninstallAlone(sql, true);
-    sql.query("CREATE FUNCTION " + capitals + " RETURNS INTEGER SONAME 'other_case.so'");
+    EXPECT_EQ(sql.value("SELECT GROUP_CONCAT(name) FROM mysql.func"), form.name);
+    sql.query("DROP FUNCTION " + form.name);
+    EXPECT_EQ(runScript("install.sql", "", INSTALL_ANYWAY).status, 0);
+    EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
   }
-  const ClientRun run = runScript("install.sql", "", INSTALL_ANYWAY);
-  EXPECT_NE(run.status, 0);
-  EXPECT_NE(run.output.find("loosetype: other registration kept: " + capitals), std::string::npos)
-      << run.output;
-  {
-    Connection sql;
-    EXPECT_EQ(registered(sql), allFunctionsBut(f.name));
-    EXPECT_EQ(sql.value("SELECT " + f.call()), "9");
-  }
-  const ClientRun kept = runScript(uninstallScript(), "", UNTIL_ALONE);
-  EXPECT_NE(kept.status, 0);
-  EXPECT_NE(kept.output.find("loosetype: other registrations kept: " + capitals +
-                             " RETURNS INTEGER SONAME other_case.so"),
-            std::string::npos)
-      << kept.output;
-  EXPECT_EQ(registeredNow(), allFunctionsBut(f.name)) << "nothing dropped";
-  runScript(uninstallScript(), "--force", UNTIL_ALONE);
-  Connection sql;
-  EXPECT_EQ(sql.value("SELECT GROUP_CONCAT(name) FROM mysql.func"), capitals);
-  sql.query("DROP FUNCTION " + capitals);
-  EXPECT_EQ(runScript("install.sql", "", INSTALL_ANYWAY).status, 0);
-  EXPECT_EQ(registered(sql), ALL_FUNCTIONS);
 }
 
 // Whether the client's output is a refusal for connected sessions that names
