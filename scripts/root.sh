@@ -10,6 +10,9 @@
 #       makes the root for SUITE (trixie, unstable, ...) if it is missing, then
 #       installs whichever of the packages it lacks; run again, it only adds
 #       what is missing. e.g. scripts/root.sh make unstable mysql-server-core
+#       A SUITE written NAME@SUITE (package@trixie) is a root of that suite
+#       of its own, apart from the suite's plain root, whose packages others
+#       may be changing meanwhile.
 #   scripts/root.sh refresh SUITE        updates the root's packages to its suite's
 #   scripts/root.sh path SUITE           prints the root's folder
 #   scripts/root.sh run [--bind DIR]... [--as-caller] SUITE CMD...
@@ -83,8 +86,8 @@ root_make() {
     mirror=$(root_mirror)
     need_packages debootstrap
     "${root_sudo[@]}" rm -rf "$root.new"
-    echo "root.sh: debootstrap $suite into $root" >&2
-    "${root_sudo[@]}" /usr/sbin/debootstrap --variant=minbase "$suite" "$root.new" "$mirror" 2>&1 |
+    echo "root.sh: debootstrap ${suite##*@} into $root" >&2
+    "${root_sudo[@]}" /usr/sbin/debootstrap --variant=minbase "${suite##*@}" "$root.new" "$mirror" 2>&1 |
       "${root_sudo[@]}" tee "$ROOTS/$suite.debootstrap.log" >&2 || {
       echo "root.sh: debootstrap failed; the end of its log:" >&2
       tail -n 20 "$ROOTS/$suite.debootstrap.log" >&2

@@ -23,7 +23,9 @@ while [ "$1" = --bind ]; do
 done
 changes=$1
 shift
-suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+# A root of its own: the suite's plain root may be a server kind's, whose
+# packages its tests change while a copy of it would be read.
+suite=package@$(. /etc/os-release && echo "$VERSION_CODENAME")
 # The private server needs the server's programs and its client alone.
 root_make "$suite" "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" mariadb-server-core \
   mariadb-client
