@@ -290,9 +290,14 @@ TEST_P(InstallScriptsOfEach, AnotherLibrarysRegistrationOfTheNameIsKept) {
     const std::string kind = form.create == "FUNCTION" ? "" : "AGGREGATE ";
     {
       Connection sql;
+      // Put in place anew, by a rename: a copy left by an earlier build may
+      // lack a name, and a file a server has loaded is never written over.
       const std::filesystem::path other =
           std::filesystem::path(*sql.value("SELECT @@plugin_dir")) / "other_case.so";
-      if (!std::filesystem::exists(other)) std::filesystem::copy_file(LOOSETYPE_OTHER_CASE, other);
+      const std::filesystem::path fresh = other.string() + ".new";
+      std::filesystem::copy_file(LOOSETYPE_OTHER_CASE, fresh,
+                                 std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::rename(fresh, other);
       uninstallAlone(sql, true);
       sql.query("CREATE " + form.create + " " + form.name +
                 " RETURNS INTEGER SONAME 'other_case.so'");
