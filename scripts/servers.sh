@@ -48,7 +48,9 @@ kind_test_packages() {
 }
 # kind_runner_release KIND: the release whose mysql-test-run, unpacked for
 # this machine (runner_make), runs a kind that has no root: the server's own.
-kind_runner_release() { if [ -n "$(kind_arch "$1")" ]; then echo "$FOREIGN_RELEASE"; else echo "$this_release"; fi; }
+kind_runner_release() {
+  if [ -n "$(kind_arch "$1")" ]; then echo "$FOREIGN_RELEASE"; else echo "$this_release"; fi
+}
 # kind_mtr KIND: the path of the kind's own mysql-test-run, as its server's
 # system sees it (in its root; else where runner_make unpacked it): each
 # release puts it in a place of its own.
